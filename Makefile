@@ -1,0 +1,30 @@
+# Quorel: the commands a developer and a user need. CMake does the building.
+JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+
+.PHONY: all deps test demo bench install clean
+
+all:
+	cmake -S . -B build -DQUOREL_TESTS=OFF >/dev/null
+	cmake --build build -j $(JOBS)
+
+deps:
+	scripts/install-deps.sh
+
+# Every test (unit, scenario, end-to-end) under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: deps
+	cmake -S . -B build-test -DQUOREL_SANITIZE=ON -DQUOREL_TESTS=ON >/dev/null
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+demo: deps all
+	scripts/demo.sh
+
+bench: deps
+	scripts/bench.sh
+
+install: all
+	cmake --install build --prefix $(PREFIX)
+
+clean:
+	rm -rf build build-test build-bench

@@ -1,0 +1,35 @@
+// The DOS services over the Linux file system: drives mapped to host directories, per-drive
+// current directories, 8.3 names and aliases, find, attributes, free space, files, child
+// programs and the built-in copy and del. The host and the test machine both use it.
+#pragma once
+
+#include "platform/machine.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorel {
+
+struct DosConfig {
+    // Drive (0-based, 2 = C:) to host directory (absolute, no trailing slash except "/").
+    std::map<int, std::string> drives;
+    // The host directory the program starts in; the current drive is the mapped drive whose
+    // directory holds it (longest match), and that drive's current directory is set from it.
+    std::string working_directory;
+    // The environment: what getenv answers and what child programs receive (plus
+    // QUOREL_DRIVES). Values such as QUOREL_COM1 are passed on as they are.
+    std::map<std::string, std::string> environment;
+};
+
+// Parses QUOREL_DRIVES ("C=/;D=/srv/files"); an empty or missing value maps C: to "/".
+// Returns nothing (and a reason in `error`) for a malformed value.
+std::optional<std::map<int, std::string>> parse_drive_map(std::string_view spec, std::string* error = nullptr);
+
+// Nothing (and a reason in `error`) when the working directory lies outside every drive.
+std::unique_ptr<Dos> make_host_dos(Video& video, Keyboard& keyboard, Display& display, DosConfig config,
+                                   std::string* error = nullptr);
+
+} // namespace quorel

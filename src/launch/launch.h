@@ -1,0 +1,35 @@
+// The protocol launchers: the file name, the argument vector, the launch screen and the
+// driver run.
+#pragma once
+
+#include "session/session.h"
+
+#include <string>
+#include <vector>
+
+namespace quorel {
+
+// One file's result from a driver's DSZLOG.
+struct TransferLogEntry {
+    char status = 0;          // the driver's status letter (upper case: sent or received)
+    std::uint64_t bytes = 0;
+    unsigned long bps = 0;
+    unsigned long cps = 0;
+    unsigned long errors = 0;
+    std::string file;
+    bool success() const;
+};
+
+struct LaunchResult {
+    ExecResult exec;                     // whether the driver ran and its status
+    std::vector<TransferLogEntry> files; // from the driver's log, when it wrote one
+};
+
+// Runs the launcher of protocol `letter` ("a" to "j") for the session's direction.
+LaunchResult launch_protocol(Session& session, char letter);
+
+// Asks for the file name into `work`; -1 when it is to be asked again, 0 otherwise. On Upload
+// an empty entry opens the browser; quitting it ends the program with 3.
+int ask_file_name(Session& session, std::string& work);
+
+} // namespace quorel

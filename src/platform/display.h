@@ -1,0 +1,19 @@
+// The physical display behind the video buffer: handing the terminal to a child program and
+// taking it back.
+#pragma once
+
+namespace quorel {
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // Presents the buffer and gives the terminal to a child: normal modes, cursor where the
+    // program left it.
+    virtual void release_for_child() = 0;
+    // Takes the terminal back; the next present repaints everything.
+    virtual void reclaim_after_child() = 0;
+    // Ctrl-C from now on stores 1 into `latch` instead of ending the program (the break trap).
+    virtual void trap_break(volatile int* latch) = 0;
+};
+
+} // namespace quorel

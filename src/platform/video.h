@@ -1,0 +1,53 @@
+// The PC's text screen: the video buffer of 80 x 25 cells, the hardware cursor and the video
+// mode, with the video BIOS services the program uses (scrolling, teletype output).
+// The program writes cells here and never flushes; the machine presents the buffer whenever
+// the program waits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace quorel {
+
+struct Cell {
+    std::uint8_t ch = ' ';    // code page 437
+    std::uint8_t attr = 0x07; // background in the high nibble (bit 7 blink), foreground low
+    bool operator==(const Cell&) const = default;
+};
+
+inline constexpr int screen_rows = 25;
+inline constexpr int screen_cols = 80;
+
+struct Video {
+    // BIOS video mode: 3 colour 80-column text, 7 monochrome; anything else (for example 1
+    // for a terminal too small for 80 x 25) is not an 80-column text mode.
+    int mode = 3;
+    std::array<Cell, screen_rows * screen_cols> cells{};
+    int cursor_row = 0;
+    int cursor_col = 0;
+    bool cursor_visible = true;
+    // Bumped when the whole screen must be sent again (after a child program had the terminal).
+    unsigned repaint_generation = 0;
+
+    Cell& at(int row, int col) { return cells[static_cast<std::size_t>(row * screen_cols + col)]; }
+    const Cell& at(int row, int col) const { return cells[static_cast<std::size_t>(row * screen_cols + col)]; }
+};
+
+// Interrupt 10h function 06h: scroll the rectangle (bounds inclusive) up by `lines`, filling
+// freed lines with blanks in `attr`; 0 lines blanks the whole rectangle. Out-of-screen bounds
+// are clipped.
+void scroll_up(Video& video, int lines, int top, int left, int bottom, int right, std::uint8_t attr);
+// Interrupt 10h function 07h: the same, downwards.
+void scroll_down(Video& video, int lines, int top, int left, int bottom, int right, std::uint8_t attr);
+
+// Console (teletype) output at the cursor, as DOS writes standard output: printable bytes take
+// the attribute already in the cell, CR goes to column 0, LF to the next row, BS one column
+// left, BEL is ignored; the cursor wraps at column 79 and the screen scrolls up at the bottom
+// (new line in the attribute of the cell at the cursor).
+void console_write(Video& video, std::string_view text);
+
+// Text of one row as CP437 bytes (for tests and dumps).
+std::string_view row_text(const Video& video, int row, char (&buffer)[screen_cols + 1]);
+
+} // namespace quorel
