@@ -59,6 +59,9 @@ struct ExecResult {
     int status = 0;             // exit status, or 128 + signal number when a signal ended it
     std::string program;        // the file that was (or would have been) run, host path
     std::string message;        // the reason in words when not run
+    // What the driver wrote to its DSZLOG (one line a file), when it wrote one. The host sets
+    // DSZLOG to a private temporary file for every driver run (or keeps the user's own).
+    std::optional<std::string> transfer_log;
     bool ran() const { return outcome == Outcome::ran; }
 };
 
