@@ -1,0 +1,16 @@
+// Code page 437, the PC's character set, and its Unicode forms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorel {
+
+// The Unicode character the PC shows for a CP437 byte (0 shows as a blank).
+char32_t cp437_to_unicode(std::uint8_t byte);
+// Appends the UTF-8 form of a Unicode character.
+void append_utf8(std::string& out, char32_t code);
+std::string cp437_to_utf8(std::string_view bytes);
+
+} // namespace quorel
