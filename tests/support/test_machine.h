@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -74,7 +75,8 @@ public:
 
 private:
     struct Step {
-        enum Kind { key, wait, brk, action } kind;
+        enum Kind { key, wait, brk, action };
+        Kind kind = key;
         KeyEvent event{};
         int ms = 0;
         std::function<void()> run;
