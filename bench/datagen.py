@@ -1,0 +1,106 @@
+"""Generated data for the benchmarks, made once under the data folder and reused."""
+
+import os
+import random
+
+TREE_DIRS = 100_000
+FILES = 100_000
+
+
+def _done(path):
+    return os.path.exists(os.path.join(path, ".complete"))
+
+
+def _mark(path):
+    open(os.path.join(path, ".complete"), "w").close()
+
+
+def _name(rng, i):
+    # Mostly 8.3 names, some that need aliases (long, spaces, mixed case, two dots).
+    kind = rng.random()
+    if kind < 0.7:
+        return f"D{i:06d}"[:8]
+    if kind < 0.85:
+        return f"a long directory name {i}"
+    if kind < 0.95:
+        return f"Mixed.Case.{i}"
+    return f"d{i}.x.y"
+
+
+def tree(data):
+    """100,000 directories of varied depth and fan-out, one directory with 3,000 siblings."""
+    root = os.path.join(data, "tree")
+    if _done(root):
+        return root
+    os.makedirs(root, exist_ok=True)
+    rng = random.Random(1)
+    made = 0
+    wide = os.path.join(root, "WIDE")
+    os.makedirs(wide, exist_ok=True)
+    made += 1
+    for i in range(3000):
+        os.mkdir(os.path.join(wide, _name(rng, i)))
+        made += 1
+    frontier = [root]
+    i = 3000
+    while made < TREE_DIRS:
+        parent = rng.choice(frontier)
+        fan = rng.randint(1, 12)
+        for _ in range(fan):
+            if made >= TREE_DIRS:
+                break
+            path = os.path.join(parent, _name(rng, i))
+            i += 1
+            try:
+                os.mkdir(path)
+            except FileExistsError:
+                continue
+            made += 1
+            if path.count(os.sep) - root.count(os.sep) < 12:
+                frontier.append(path)
+        if len(frontier) > 5000:
+            frontier = rng.sample(frontier, 2000)
+    _mark(root)
+    return root
+
+
+def empty_tree(data):
+    root = os.path.join(data, "empty-tree")
+    os.makedirs(root, exist_ok=True)
+    return root
+
+
+def files(data):
+    """100,000 files of varied sizes and dates in one directory (sparse, so cheap on disk)."""
+    root = os.path.join(data, "files")
+    if _done(root):
+        return root
+    os.makedirs(root, exist_ok=True)
+    rng = random.Random(2)
+    exts = ["TXT", "ZIP", "EXE", "DOC", "C", "H", "", "ARC", "GIF"]
+    for i in range(FILES):
+        ext = rng.choice(exts)
+        name = f"F{i:07d}" + (f".{ext}" if ext else "")
+        if rng.random() < 0.05:
+            name = f"long file name {i}.text"
+        path = os.path.join(root, name)
+        with open(path, "wb") as f:
+            f.truncate(rng.randint(0, 5_000_000))
+        t = rng.randint(315_532_800, 1_780_000_000)
+        os.utime(path, (t, t))
+    _mark(root)
+    return root
+
+
+def small_tree(data):
+    """A drive for the screen measurements: a few directories, one with a page of files."""
+    root = os.path.join(data, "small")
+    if _done(root):
+        return root
+    for d in ["ALPHA", "ALPHA/SUB", "BETA", "GAMMA", "DELTA"]:
+        os.makedirs(os.path.join(root, d), exist_ok=True)
+    for i in range(60):
+        with open(os.path.join(root, "ALPHA", f"FILE{i:03d}.DAT"), "wb") as f:
+            f.write(b"x" * (i * 37))
+    _mark(root)
+    return root

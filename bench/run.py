@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""Quorel's benchmarks: each figure measured side by side with the tool a user would compare it
+to, in one run, on the same generated data. Prints one table and writes bench/results.json.
+
+Usage: bench/run.py --build BUILD_DIR --data DATA_DIR [--runs N] [--only NAME ...]
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import datagen  # noqa: E402
+from pty_session import PtySession  # noqa: E402
+import vt  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def config_bytes(letters, upload, download):
+    return b"Quorel protocol configuration file\x1a0500" + f"{letters}\n{upload}\n{download}\n".encode()
+
+
+def timed_runs(fn, runs):
+    values = []
+    for _ in range(runs):
+        values.append(fn())
+    return values
+
+
+def time_command(argv, cwd=None, env=None):
+    start = time.perf_counter()
+    subprocess.run(argv, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
+
+
+def summary(values):
+    return {"median": statistics.median(values), "min": min(values), "max": max(values), "runs": len(values)}
+
+
+class Bench:
+    def __init__(self, args):
+        self.build = os.path.abspath(args.build)
+        self.data = os.path.abspath(args.data)
+        self.runs = args.runs
+        self.quorel = os.path.join(self.build, "quorel")
+        self.scan_tool = os.path.join(self.build, "bench", "quorel-bench-scan")
+        self.rows = []
+
+    # --- helpers ------------------------------------------------------------------------------
+    def env(self, drives, **extra):
+        e = dict(os.environ)
+        e.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "QUOREL_DRIVES": drives})
+        e.pop("NO_COLOR", None)
+        e.update(extra)
+        return e
+
+    def scratch(self, name, letters="i"):
+        d = os.path.join(self.data, "scratch", name)
+        shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(d)
+        with open(os.path.join(d, "quorel.cfg"), "wb") as f:
+            f.write(config_bytes(letters, "C:\\", "C:\\"))
+        return d
+
+    def add(self, figure, unit, quorel, peer, goal, lower_is_better=True, goal_kind="ratio", note=""):
+        q = summary(quorel) if quorel else None
+        p = summary(peer) if peer else None
+        ratio = None
+        if q and p and p["median"]:
+            ratio = q["median"] / p["median"]
+        if goal_kind == "ratio":
+            value = ratio
+        else:
+            value = q["median"] if q else None
+        met = None
+        if value is not None:
+            met = value <= goal if lower_is_better else value >= goal
+        self.rows.append({"figure": figure, "unit": unit, "quorel": q, "peer": p, "ratio": ratio,
+                          "goal": ("<= " if lower_is_better else ">= ") + f"{goal:g}" +
+                          ("" if goal_kind == "ratio" else " " + unit),
+                          "goal_kind": goal_kind, "met": met, "note": note})
+
+    # --- 1 to 3: scans over the drive view -------------------------------------------------------
+    def tree_scan(self):
+        tree = datagen.tree(self.data)
+        if not os.path.exists(self.scan_tool):
+            self.add("Tree scan, 100,000 directories", "s", None, None, 1.5, note="scan tool not built")
+            return
+        q = timed_runs(lambda: time_command([self.scan_tool, "tree", tree]), self.runs)
+        f = timed_runs(lambda: time_command(["find", tree, "-xdev", "-type", "d"]), self.runs)
+        self.add("Tree scan, 100,000 directories (vs find -xdev -type d)", "s", q, f, 1.5, note="aim <= 1.2")
+        # Memory: peak resident memory over the empty tree's, per directory.
+        empty = datagen.empty_tree(self.data)
+        def peak(path):
+            out = subprocess.run([self.scan_tool, "tree", path, "--report"], capture_output=True, text=True,
+                                 check=True).stdout
+            fields = dict(kv.split("=") for kv in out.split())
+            return int(fields["maxrss_kb"]) * 1024, int(fields["directories"]), int(fields["name_bytes"])
+        base, _, _ = peak(empty)
+        full, count, name_bytes = peak(tree)
+        per_dir = (full - base - name_bytes) / count
+        self.add("Memory per directory beyond its host name", "bytes", [per_dir], None, 100,
+                 goal_kind="absolute", note=f"{count} directories, {name_bytes} bytes of names")
+
+    def file_list(self):
+        files = datagen.files(self.data)
+        if not os.path.exists(self.scan_tool):
+            self.add("File list, 100,000 files", "s", None, None, 1.5, note="scan tool not built")
+            return
+        orders = [("name", 21, []), ("extension", 22, ["-X"]), ("size", 23, ["-S"]), ("date", 24, ["-t"])]
+        for label, key, ls_flags in orders:
+            for reverse in (False, True):
+                qargs = [self.scan_tool, "files", files, "--sort", str(key)] + (["--reverse"] if reverse else [])
+                largs = ["ls", "-l"] + ls_flags + (["-r"] if reverse else []) + [files]
+                q = timed_runs(lambda: time_command(qargs), self.runs)
+                lsr = timed_runs(lambda: time_command(largs), self.runs)
+                self.add(f"File list by {label}{' reversed' if reverse else ''} (vs ls -l {' '.join(ls_flags + (['-r'] if reverse else []))})",
+                         "s", q, lsr, 1.5)
+
+    # --- 4 to 6: the program in a pseudo-terminal --------------------------------------------------
+    def start(self, cwd, drives, args=("x",), **env):
+        return PtySession([self.quorel, *args], cwd=cwd, env=self.env(drives, **env))
+
+    def startup(self):
+        d = self.scratch("startup")
+        to_menu, to_exit = [], []
+        for _ in range(self.runs):
+            s = self.start(d, f"C={d}")
+            try:
+                to_menu.append(s.wait_for_text("Shell to system"))
+                s.quiet(0.05)
+                t0 = time.perf_counter()
+                s.send(b"\x1b")
+                to_exit.append(s.wait_exit() - t0 + to_menu[-1])
+            finally:
+                s.close()
+        self.add("Start-up to the first drawn main menu", "ms", [v * 1000 for v in to_menu], None, 50,
+                 goal_kind="absolute")
+        self.add("Start-up, menu and exit after Escape", "ms", [v * 1000 for v in to_exit], None, 50,
+                 goal_kind="absolute", note="goal applies to the first line")
+
+    def move_cost(self, s, key):
+        s.quiet(0.1)
+        before = s.screen.snapshot()
+        s.send(key)
+        sent = s.quiet(0.15)
+        return len(sent), vt.changed_cells(before, s.screen.snapshot())
+
+    def screen_traffic(self):
+        tree = datagen.small_tree(self.data)
+        d = self.scratch("traffic")
+        full, menu, tree_move, list_move = [], [], [], []
+        cells = {}
+        for _ in range(self.runs):
+            s = self.start(d, f"C={tree}")
+            try:
+                s.wait_for_text("Shell to system")
+                s.quiet(0.1)
+                full.append(len(s.output))
+                b, c = self.move_cost(s, b"\x1b[B")
+                menu.append(b)
+                cells["menu"] = c
+                s.send(b"u")
+                s.wait_for_text("Select Protocol")
+                s.send(b"a")
+                s.wait_for_text("Enter filename:")
+                s.send(b"\r")
+                s.wait_for_text("Refresh!")
+                b, c = self.move_cost(s, b"\x1b[B")
+                tree_move.append(b)
+                cells["tree"] = c
+                s.send(b"\r")
+                s.wait_for_text("*.*")
+                b, c = self.move_cost(s, b"\x1b[B")
+                list_move.append(b)
+                cells["list"] = c
+            finally:
+                s.close()
+        self.add("Screen: full first frame", "bytes", full, None, 20000, goal_kind="absolute",
+                 note="2000 cells")
+        for label, values, key in (("main menu", menu, "menu"), ("tree", tree_move, "tree"),
+                                   ("file list", list_move, "list")):
+            self.add(f"Screen: one highlight move in the {label}", "bytes", values, None, 200,
+                     goal_kind="absolute", note=f"{cells.get(key, '?')} cells changed")
+
+    def waiting_cpu(self):
+        d = self.scratch("waiting")
+        with open(os.path.join(d, "DSZ"), "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(os.path.join(d, "DSZ"), 0o755)
+        seconds = 10
+        menu, complete = [], []
+        s = self.start(d, f"C={d}")
+        try:
+            s.wait_for_text("Shell to system")
+            s.quiet(0.2)
+            c0 = s.cpu_seconds()
+            s.pump(seconds)
+            menu.append((s.cpu_seconds() - c0) / seconds * 100)
+            s.send(b"d")
+            s.wait_for_text("Select Protocol")
+            s.send(b"a")
+            s.wait_for_text("Transfer Complete", timeout=20)
+            s.quiet(0.2)
+            c0 = s.cpu_seconds()
+            s.pump(seconds)
+            complete.append((s.cpu_seconds() - c0) / seconds * 100)
+            s.send(b" ")
+            s.wait_exit()
+        finally:
+            s.close()
+        self.add("CPU while a menu waits 10 s", "% of a core", menu, None, 1, goal_kind="absolute")
+        self.add("CPU while Transfer Complete waits 10 s", "% of a core", complete, None, 1, goal_kind="absolute")
+
+    # --- 7: a real transfer ----------------------------------------------------------------------
+    def transfer(self):
+        script = os.path.join(HERE, "transfer_bench.sh")
+        if not os.path.exists(script):
+            self.add("ZModem upload 10 MB through Quorel and DSZ (vs sz)", "MB/s", None, None, 0.95,
+                     lower_is_better=False, note="transfer bench not available")
+            return
+        q, p = [], []
+        for _ in range(max(1, self.runs // 2)):
+            out = subprocess.run(["bash", script, self.build, self.data], capture_output=True, text=True)
+            if out.returncode != 0:
+                self.add("ZModem upload 10 MB through Quorel and DSZ (vs sz)", "MB/s", None, None, 0.95,
+                         lower_is_better=False, note="failed: " + (out.stderr.strip().splitlines() or ["?"])[-1])
+                return
+            fields = dict(kv.split("=") for kv in out.stdout.split())
+            q.append(float(fields["quorel_mbps"]))
+            p.append(float(fields["direct_mbps"]))
+        self.add("ZModem upload 10 MB through Quorel and DSZ (vs sz direct)", "MB/s", q, p, 0.95,
+                 lower_is_better=False)
+
+    def report(self, path):
+        with open(path, "w") as f:
+            json.dump(self.rows, f, indent=2)
+        print(f"{'figure':<66} {'quorel':>16} {'peer':>16} {'ratio':>6} {'goal':>10}  met")
+        missed = []
+        for r in self.rows:
+            def fmt(x):
+                if not x:
+                    return "-"
+                return f"{x['median']:.4g} [{x['min']:.3g}-{x['max']:.3g}]"
+            ratio = f"{r['ratio']:.2f}" if r["ratio"] is not None else "-"
+            met = {True: "yes", False: "NO", None: "-"}[r["met"]]
+            print(f"{r['figure'][:66]:<66} {fmt(r['quorel']):>16} {fmt(r['peer']):>16} {ratio:>6} {r['goal']:>10}  {met}"
+                  + (f"   ({r['unit']}; {r['note']})" if r["note"] else f"   ({r['unit']})"))
+            if r["met"] is False:
+                missed.append(r["figure"])
+        print()
+        print("goals missed: " + (", ".join(missed) if missed else "none"))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--only", nargs="*")
+    args = ap.parse_args()
+    b = Bench(args)
+    steps = [("tree", b.tree_scan), ("files", b.file_list), ("startup", b.startup),
+             ("traffic", b.screen_traffic), ("waiting", b.waiting_cpu), ("transfer", b.transfer)]
+    for name, fn in steps:
+        if args.only and name not in args.only:
+            continue
+        print(f"measuring {name} ...", file=sys.stderr)
+        try:
+            fn()
+        except Exception as e:  # a broken measurement shows in the table, the others still run
+            b.rows.append({"figure": name, "unit": "", "quorel": None, "peer": None, "ratio": None,
+                           "goal": "", "goal_kind": "", "met": False, "note": f"error: {e}".splitlines()[0]})
+    b.report(os.path.join(HERE, "results.json"))
+
+
+if __name__ == "__main__":
+    main()
