@@ -25,6 +25,12 @@ inline constexpr int class_dialog = -2; // colour class of dialogs and popups
 inline constexpr int class_menu = -3;   // colour class of menus and menu bars
 inline constexpr int max_windows = 64;  // window 0 is the whole screen, others 1 to 63
 
+// Frame styles of set_window_style.
+inline constexpr int style_no_frame = 0;
+inline constexpr int style_frame = 1;        // single vertical, double horizontal lines (the default)
+inline constexpr int style_single_frame = 2; // single lines all round
+inline constexpr int style_double_frame = 3; // double lines all round
+
 namespace key {
 inline constexpr int enter = 13, escape = 27, space = 32, slash = 47, backspace = 8;
 inline constexpr int up = -72, down = -80, left = -75, right = -77, home = -71, end = -79,
@@ -50,6 +56,7 @@ struct Window {
     int cursor_row = 0, cursor_col = 0; // the kit's cursor, window-relative
     std::vector<Cell> beneath;          // what the window covers (popup, shadow), saved
     std::vector<Cell> saved_contents;   // save_under of this window
+    std::vector<Cell> under_shadow;     // what shadow_window darkened, for unshadow_window
     int previous = 0;                   // window that was current when a popup opened
 };
 

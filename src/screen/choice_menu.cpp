@@ -1,0 +1,90 @@
+#include "screen/choice_menu.h"
+
+#include <algorithm>
+#include <new>
+
+namespace quorel {
+namespace {
+
+// The key chosen by a character, or -1: capitals count as their small letters.
+int hot_key_index(std::string_view hot_keys, std::uint8_t ascii) {
+    char c = static_cast<char>(ascii);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const auto at = hot_keys.find(c);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+// The next key word from the keyboard BIOS; mouse clicks are not keys here.
+KeyEvent read_bios_key(Keyboard& keyboard) {
+    for (;;) {
+        const KeyEvent k = keyboard.read_key();
+        if (k.mouse_button == 0) return k;
+    }
+}
+
+} // namespace
+
+int run_choice_menu(Screen& screen, const std::vector<std::string>& items, std::string_view hot_keys,
+                    int count, int top, int left) {
+    if (top < 0 || top > screen_rows - 1 || left < 0 || left > screen_cols - 1) return -2;
+    const int mode = video_mode(screen);
+    if (mode != 2 && mode != 3 && mode != 7) end_program(1);
+
+    count = std::clamp(count, 0, static_cast<int>(items.size()));
+    std::size_t width = 0;
+    for (int i = 0; i < count; ++i) width = std::max(width, items[static_cast<std::size_t>(i)].size());
+    const int w = static_cast<int>(std::min<std::size_t>(width, screen_cols));
+    const int b = top + count + 1;   // the frame's bottom row
+    const int r = left + w + 2;      // the blank column right of the frame
+    if (b + 1 > 24 || r + 1 > 79) return -2;
+
+    std::vector<std::uint8_t> saved;
+    try {
+        saved.reserve(static_cast<std::size_t>(2 * (b - top + 1) * (r - left + 1)));
+    } catch (const std::bad_alloc&) {
+        end_program(1);
+    }
+    save_and_blank(screen, top, b + 1, left, r + 1, saved);
+    draw_double_box(screen, top, left, b, r);
+    auto draw_item = [&](int i, std::uint8_t attr) {
+        put_text(screen, top + 1 + i, left + 1, items[static_cast<std::size_t>(i)], attr);
+    };
+    for (int i = 0; i < count; ++i) draw_item(i, screen.attr.list);
+
+    int result = -1;
+    int s = 0;
+    for (;;) {
+        if (count > 0) {
+            set_cursor(screen, top + 1 + s, left + 1);
+            draw_item(s, screen.attr.selection);
+        }
+        const KeyEvent k = read_bios_key(screen.machine.keyboard);
+        if (count > 0) draw_item(s, screen.attr.list);
+        if (k.ascii != 0) {
+            const int hot = hot_key_index(hot_keys, k.ascii);
+            if (hot >= 0) {
+                result = hot;
+                break;
+            }
+            if (k.ascii == 13) {
+                result = s;
+                break;
+            }
+            if (k.ascii == 27) {
+                result = -1;
+                break;
+            }
+            if (k.ascii == ' ') ++s;
+        } else if (k.scan == scan::up) {
+            --s;
+        } else if (k.scan == scan::down) {
+            ++s;
+        }
+        if (s >= count) s = 0;
+        if (s < 0) s = count - 1;
+    }
+    restore_area(screen, top, b + 1, left, r + 1, saved);
+    return result;
+}
+
+} // namespace quorel
