@@ -4,8 +4,10 @@
 
 #include "toolkit/kit.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorel {
 
@@ -19,6 +21,7 @@ struct BrowserState {
     volatile int break_latch = 0; // set to 1 by the break trap, never cleared
     SortOrder sort;
     int output_screen = -1; // the command output window, created by the first command
+    int saved_window = 0;   // the window that was current when a command sequence started
     MenuBar directory_bar;  // built on first use; check marks live here for the run
     MenuBar file_bar;
 };
@@ -26,5 +29,11 @@ struct BrowserState {
 // The picked file's path on the current drive without a drive letter ("\DIR\SUB\A.ZIP",
 // "\A.ZIP" for the root), or nothing when the user quit the browser.
 std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state);
+
+// Screen-free entry points for measuring the scans: the number of directories in the current
+// drive's tree (the root included), and the number of files in `directory` ("" the root)
+// read and sorted under `order`.
+std::size_t count_tree_directories(Dos& dos);
+std::size_t count_sorted_files(Dos& dos, std::string_view directory, const SortOrder& order);
 
 } // namespace quorel

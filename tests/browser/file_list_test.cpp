@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,7 +14,7 @@ namespace {
 FileEntry entry(const char* name, std::uint64_t size = 0, std::uint16_t date = 0, std::uint16_t time = 0,
                 std::uint8_t attribute = 0) {
     FileEntry e;
-    std::strncpy(e.name, name, sizeof e.name - 1);
+    std::snprintf(e.name, sizeof e.name, "%s", name);
     e.size = size;
     e.date = date;
     e.time = time;

@@ -1,0 +1,23 @@
+// The menu bars of the tree and of the file list, and the keys that close them.
+#pragma once
+
+#include "toolkit/kit.h"
+
+#include <vector>
+
+namespace quorel {
+
+namespace browser_code {
+inline constexpr int tree_statistics = 12, quit = 13, tree_refresh = 30;
+inline constexpr int delete_file = 12, copy_file = 13, attributes = 14, file_statistics = 15;
+inline constexpr int reverse_sort = 25, file_refresh = 50;
+inline constexpr int toggle_archive = 101, toggle_read_only = 102, toggle_hidden_system = 103;
+} // namespace browser_code
+
+MenuBar make_directory_bar();
+MenuBar make_file_bar();
+
+// Esc, keypad plus, slash, Enter.
+const std::vector<int>& menu_exit_keys();
+
+} // namespace quorel

@@ -1,0 +1,46 @@
+// What the browser's screens share while the browser is open: the tree, the windows, the
+// cluster size, the result, and the steps that end the browser.
+#pragma once
+
+#include "browser/browser.h"
+#include "browser/directory_tree.h"
+#include "browser/file_list.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorel {
+
+// The status the program ends with after a fatal browser error ("Out of memory.", the
+// break key): the same as the other ends for want of memory.
+inline constexpr int fatal_browser_exit_code = 1;
+
+struct BrowserView {
+    Kit& kit;
+    BrowserState& state;
+    DirectoryTree tree;
+    int tree_window = 0;
+    std::uint32_t bytes_per_cluster = 0;
+    std::optional<std::string> result; // the picked file's path, once picked
+};
+
+// Mouse off, the whole screen selected and cleared.
+void close_browser_screen(Kit& kit);
+// Shows `message`, closes the browser screen and ends the program.
+[[noreturn]] void fatal_browser_error(Kit& kit, std::string_view message);
+
+// Reads the current drive's tree with " Wait " shown; the break key or want of memory end the
+// program.
+void scan_tree(Kit& kit, BrowserState& state, DirectoryTree& tree);
+
+// Tree window positions; the tree window has no frame.
+void draw_tree_line(Kit& kit, int row, const DirectoryNode* node, bool highlighted);
+void draw_tree(Kit& kit, const DirectoryNode* first);
+
+// 0 back to the tree (or the directory holds no files), 1 a file was picked (view.result is
+// set, the file window and the tree window are gone), 2 no memory for the result.
+int show_file_list(BrowserView& view, const DirectoryNode* node);
+
+} // namespace quorel

@@ -1,0 +1,263 @@
+// The file list screen: a directory's files in a popup over the tree, its menu bar and keys.
+#include "browser/browser_menus.h"
+#include "browser/browser_screen.h"
+#include "browser/file_commands.h"
+#include "browser/statistics.h"
+
+#include <new>
+
+namespace quorel {
+namespace {
+
+struct FileScreen {
+    BrowserView& view;
+    std::string directory; // the listing directory, "" for the root
+    std::string pattern;   // directory followed by "\*.*"
+    FileList files;
+    int window = 0;
+    std::size_t current = 0; // index of the highlighted entry
+    int row = 1;
+    bool reread = false;
+};
+
+int height_of(Kit& kit) {
+    const Window& window = current_window(kit);
+    return window.bottom - window.top + 1;
+}
+
+void read_files(FileScreen& screen) {
+    try {
+        screen.files = scan_files(screen.view.kit.machine.dos, screen.pattern, screen.view.state.sort,
+                                  screen.view.bytes_per_cluster);
+    } catch (const std::bad_alloc&) {
+        screen.files = FileList{};
+        fatal_browser_error(screen.view.kit, "Out of memory.");
+    }
+}
+
+void draw_file_line(Kit& kit, const FileEntry& entry, int row, bool highlighted) {
+    const Window& window = current_window(kit);
+    print_at(kit, row, 2, highlighted ? window.colors.highlight : window.colors.text, format_file_line(entry));
+}
+
+void draw_file_page(FileScreen& screen) {
+    Kit& kit = screen.view.kit;
+    clear_window(kit);
+    if (screen.files.entries.empty()) {
+        print_at(kit, 1, 2, current_window(kit).colors.text, "Directory is empty.");
+        return;
+    }
+    const int last_row = height_of(kit) - 2;
+    std::size_t index = screen.current;
+    for (int row = 1; row <= last_row && index < screen.files.entries.size(); ++row, ++index) {
+        draw_file_line(kit, screen.files.entries[index], row, row == 1);
+    }
+}
+
+// The highlighted entry at its row, its successors below, its predecessors above.
+void redraw_file_page(FileScreen& screen) {
+    Kit& kit = screen.view.kit;
+    const auto& entries = screen.files.entries;
+    if (entries.empty()) return;
+    const int last_row = height_of(kit) - 2;
+    draw_file_line(kit, entries[screen.current], screen.row, true);
+    for (int row = screen.row + 1; row <= last_row; ++row) {
+        const std::size_t index = screen.current + static_cast<std::size_t>(row - screen.row);
+        if (index >= entries.size()) break;
+        draw_file_line(kit, entries[index], row, false);
+    }
+    for (int row = screen.row - 1; row >= 1; --row) {
+        const std::size_t back = static_cast<std::size_t>(screen.row - row);
+        if (back > screen.current) break;
+        draw_file_line(kit, entries[screen.current - back], row, false);
+    }
+}
+
+bool step(FileScreen& screen, bool down) {
+    Kit& kit = screen.view.kit;
+    const auto& entries = screen.files.entries;
+    if (down ? screen.current + 1 >= entries.size() : screen.current == 0) return false;
+    draw_file_line(kit, entries[screen.current], screen.row, false);
+    if (down) {
+        if (screen.row < height_of(kit) - 2) ++screen.row; else scroll_window_up(kit, 1);
+        ++screen.current;
+    } else {
+        if (screen.row > 1) --screen.row; else scroll_window_down(kit, 1);
+        --screen.current;
+    }
+    return true;
+}
+
+void steps(FileScreen& screen, bool down, std::size_t count) {
+    while (count-- > 0 && step(screen, down)) {
+    }
+}
+
+void leave_to_screen(FileScreen& screen, int saved_click_key) {
+    Kit& kit = screen.view.kit;
+    screen.files = FileList{};
+    close_popup(kit);
+    kit.left_click_key = saved_click_key;
+    select_window(kit, 0);
+}
+
+int menu_code(FileScreen& screen, int k, bool& opened) {
+    Kit& kit = screen.view.kit;
+    const MenuBar& bar = screen.view.state.file_bar;
+    int entry = 0;
+    if (k == key::slash || k == key::keypad_plus) entry = 1;
+    else entry = menu_bar_alt_key(bar, k);
+    opened = entry != 0;
+    if (!opened) return 0; // the file list has no accelerators
+    select_window(kit, 0);
+    const int code = run_menu_bar(kit, bar, entry, menu_exit_keys(), kit.menu_colors.text,
+                                  kit.menu_colors.highlight, kit.menu_colors.bright);
+    select_window(kit, screen.window);
+    return code;
+}
+
+void act_on_code(FileScreen& screen, int code) {
+    Kit& kit = screen.view.kit;
+    BrowserState& state = screen.view.state;
+    const bool has_entry = !screen.files.entries.empty();
+    FileEntry* entry = has_entry ? &screen.files.entries[screen.current] : nullptr;
+    switch (code) {
+    case browser_code::delete_file:
+        if (!entry) { error_beep(kit); return; }
+        delete_files(kit, state, screen.directory, *entry);
+        screen.reread = true;
+        return;
+    case browser_code::copy_file:
+        if (!entry) { error_beep(kit); return; }
+        copy_files(kit, state, screen.directory, *entry);
+        redraw_file_page(screen);
+        return;
+    case browser_code::file_statistics:
+        show_file_statistics(kit, screen.files, screen.view.bytes_per_cluster);
+        return;
+    case sort_by_name:
+    case sort_by_extension:
+    case sort_by_size:
+    case sort_by_date:
+        check_menu_item(state.file_bar, state.sort.key, false);
+        state.sort.key = code;
+        check_menu_item(state.file_bar, state.sort.key, true);
+        screen.reread = true;
+        return;
+    case browser_code::reverse_sort:
+        state.sort.direction = -state.sort.direction;
+        check_menu_item(state.file_bar, browser_code::reverse_sort, state.sort.direction == -1);
+        screen.reread = true;
+        return;
+    case browser_code::file_refresh:
+        clear_window(kit);
+        screen.reread = true;
+        return;
+    case browser_code::toggle_archive:
+    case browser_code::toggle_read_only:
+    case browser_code::toggle_hidden_system: {
+        if (!entry) { error_beep(kit); return; }
+        const std::uint8_t bits = code == browser_code::toggle_archive ? 0x20
+                                  : code == browser_code::toggle_read_only ? 0x01 : 0x06;
+        toggle_attribute(kit.machine.dos, screen.directory, *entry, bits);
+        redraw_file_page(screen);
+        return;
+    }
+    default: sound(kit, 100, 1); return;
+    }
+}
+
+enum class KeyOutcome { stay, leave, pick };
+
+KeyOutcome act_on_key(FileScreen& screen, int k) {
+    Kit& kit = screen.view.kit;
+    if (k == key::escape) return KeyOutcome::leave;
+    if (screen.files.entries.empty()) {
+        error_beep(kit); // nothing to move over or pick
+        return KeyOutcome::stay;
+    }
+    const std::size_t page = static_cast<std::size_t>(height_of(kit) - 3);
+    switch (k) {
+    case key::down: step(screen, true); break;
+    case key::up: step(screen, false); break;
+    case key::page_down: steps(screen, true, page); break;
+    case key::page_up: steps(screen, false, page); break;
+    case key::home: steps(screen, false, screen.current); break;
+    case key::end: steps(screen, true, screen.files.entries.size()); break;
+    case key::enter: return KeyOutcome::pick;
+    default: error_beep(kit); break;
+    }
+    draw_file_line(kit, screen.files.entries[screen.current], screen.row, true);
+    return KeyOutcome::stay;
+}
+
+} // namespace
+
+int show_file_list(BrowserView& view, const DirectoryNode* node) {
+    Kit& kit = view.kit;
+    BrowserState& state = view.state;
+    FileScreen screen{view, directory_path(node), {}, {}, 0, 0, 1, false};
+    screen.pattern = screen.directory + "\\*.*";
+    read_files(screen);
+    if (screen.files.entries.empty()) {
+        message_box(kit, -1, -1, "Directory is empty.");
+        return 0;
+    }
+
+    select_window(kit, 0);
+    draw_menu_bar(kit, state.file_bar, kit.menu_colors.text, kit.menu_colors.bright);
+    check_menu_item(state.file_bar, state.sort.key, true);
+    select_window(kit, view.tree_window);
+
+    const int saved_click_key = kit.left_click_key;
+    kit.left_click_key = key::space; // a click must not pick a file
+
+    const Window tree = current_window(kit);
+    screen.window = open_popup(kit, tree.top + 2, tree.right - 5 - 46, tree.bottom - 3, tree.right - 5, "",
+                               class_dialog);
+    shadow_window(kit);
+    print_centered(kit, 0, current_window(kit).colors.bright, screen.pattern);
+    draw_file_page(screen);
+
+    for (;;) {
+        if (screen.reread) {
+            screen.reread = false;
+            screen.files = FileList{};
+            read_files(screen);
+            screen.current = 0;
+            screen.row = 1;
+            draw_file_page(screen);
+        }
+        const int height = height_of(kit);
+        if (kit.scroll_bar && screen.files.file_count > static_cast<std::size_t>(height - 2)) {
+            draw_scroll_bar(kit, static_cast<int>(screen.current), static_cast<int>(screen.files.file_count));
+        }
+        const int k = get_key(kit);
+        bool opened = false;
+        const int code = menu_code(screen, k, opened);
+        if (code > 0) {
+            act_on_code(screen, code);
+            continue;
+        }
+        if (opened) continue;
+        const KeyOutcome outcome = act_on_key(screen, k);
+        if (outcome == KeyOutcome::leave) {
+            leave_to_screen(screen, saved_click_key);
+            draw_menu_bar(kit, state.directory_bar, kit.menu_colors.text, kit.menu_colors.bright);
+            select_window(kit, view.tree_window);
+            return 0;
+        }
+        if (outcome == KeyOutcome::pick) {
+            try {
+                view.result = screen.directory + "\\" + screen.files.entries[screen.current].name;
+            } catch (const std::bad_alloc&) {
+                return 2;
+            }
+            leave_to_screen(screen, saved_click_key);
+            delete_window(kit, view.tree_window);
+            return 1;
+        }
+    }
+}
+
+} // namespace quorel

@@ -1,0 +1,236 @@
+// The tree screen: opening the browser, the tree window, its menu bar and its keys.
+#include "browser/browser_menus.h"
+#include "browser/browser_screen.h"
+#include "browser/statistics.h"
+
+#include <new>
+
+namespace quorel {
+namespace {
+
+constexpr std::uint8_t wait_attr = 0xC0;
+constexpr std::uint8_t tree_text_attr = 0x1F;
+constexpr std::string_view vertical_line = "\xB3", branch = "\xC3", last_branch = "\xC0";
+
+int window_height(Kit& kit) {
+    const Window& window = current_window(kit);
+    return window.bottom - window.top + 1;
+}
+
+// Where the highlight stands in the tree window.
+struct TreeCursor {
+    const DirectoryNode* node = nullptr;
+    int row = 1;
+    std::size_t position = 0; // place of the node in tree order
+};
+
+// One step along the tree with the window's scrolling rule; false when there is nowhere to go.
+bool step(Kit& kit, TreeCursor& cursor, bool down) {
+    const DirectoryNode* to = down ? tree_next(cursor.node) : tree_previous(cursor.node);
+    if (!to) return false;
+    draw_tree_line(kit, cursor.row, cursor.node, false);
+    const int height = window_height(kit);
+    if (down) {
+        if (cursor.row < height - 2) ++cursor.row; else scroll_window_up(kit, 1);
+        ++cursor.position;
+    } else {
+        if (cursor.row > 1) --cursor.row; else scroll_window_down(kit, 1);
+        --cursor.position;
+    }
+    cursor.node = to;
+    return true;
+}
+
+void steps(Kit& kit, TreeCursor& cursor, bool down, std::size_t count) {
+    while (count-- > 0 && step(kit, cursor, down)) {
+    }
+}
+
+void start_at_root(BrowserView& view, TreeCursor& cursor) {
+    draw_tree(view.kit, view.tree.root);
+    cursor = TreeCursor{view.tree.root, 1, 0};
+}
+
+void draw_bar_on_screen_row(Kit& kit, const MenuBar& bar) {
+    draw_menu_bar(kit, bar, kit.menu_colors.text, kit.menu_colors.bright);
+}
+
+// The menu bar code for `k`: the bar opened by slash, keypad plus or Alt+letter, or the
+// accelerator. `opened` tells whether the bar ran (a bar closed without a choice does nothing).
+int tree_menu_code(BrowserView& view, int k, bool& opened) {
+    Kit& kit = view.kit;
+    const MenuBar& bar = view.state.directory_bar;
+    int entry = 0;
+    if (k == key::slash || k == key::keypad_plus) entry = 1;
+    else entry = menu_bar_alt_key(bar, k);
+    opened = entry != 0;
+    if (!opened) return menu_bar_accelerator(bar, k);
+    select_window(kit, 0);
+    const int code = run_menu_bar(kit, bar, entry, menu_exit_keys(), kit.menu_colors.text,
+                                  kit.menu_colors.highlight, kit.menu_colors.bright);
+    select_window(kit, view.tree_window);
+    return code;
+}
+
+enum class TreeOutcome { stay, quit, picked };
+
+TreeOutcome act_on_tree_code(BrowserView& view, TreeCursor& cursor, int code) {
+    Kit& kit = view.kit;
+    switch (code) {
+    case browser_code::tree_statistics: show_disk_statistics(kit, view.tree.directory_count); break;
+    case browser_code::quit: return TreeOutcome::quit;
+    case browser_code::tree_refresh:
+        free_tree(view.tree);
+        scan_tree(kit, view.state, view.tree);
+        start_at_root(view, cursor);
+        break;
+    default: sound(kit, 100, 1); break;
+    }
+    return TreeOutcome::stay;
+}
+
+TreeOutcome act_on_tree_key(BrowserView& view, TreeCursor& cursor, int k) {
+    Kit& kit = view.kit;
+    const std::size_t page = static_cast<std::size_t>(window_height(kit) - 3);
+    switch (k) {
+    case key::down: step(kit, cursor, true); break;
+    case key::up: step(kit, cursor, false); break;
+    case key::page_down: steps(kit, cursor, true, page); break;
+    case key::page_up: steps(kit, cursor, false, page); break;
+    case key::home: steps(kit, cursor, false, cursor.position); break;
+    case key::end: steps(kit, cursor, true, view.tree.directory_count); break;
+    case key::enter: {
+        const int result = show_file_list(view, cursor.node);
+        if (result == 0) break;
+        if (result == 2) {
+            select_window(kit, 0);
+            delete_window(kit, view.tree_window);
+        }
+        return TreeOutcome::picked;
+    }
+    default: error_beep(kit); break;
+    }
+    draw_tree_line(kit, cursor.row, cursor.node, true);
+    return TreeOutcome::stay;
+}
+
+void open_browser_screen(BrowserView& view) {
+    Kit& kit = view.kit;
+    kit.popup_shadow = false;
+    trap_break(kit, &view.state.break_latch);
+    hide_cursor(kit);
+    kit.keypad_grey_keys = true;
+    if (view.state.directory_bar.empty()) view.state.directory_bar = make_directory_bar();
+    if (view.state.file_bar.empty()) view.state.file_bar = make_file_bar();
+
+    const Window& caller = current_window(kit);
+    const int bottom = caller.bottom, right = caller.right, caller_id = kit.current;
+    select_window(kit, 0);
+    draw_bar_on_screen_row(kit, view.state.directory_bar);
+    select_window(kit, caller_id);
+    view.tree_window = create_window(kit, 1, 0, bottom, right);
+    select_window(kit, view.tree_window);
+    set_text_attr(kit, tree_text_attr);
+    clear_window(kit);
+}
+
+} // namespace
+
+void close_browser_screen(Kit& kit) {
+    mouse_off(kit);
+    select_window(kit, 0);
+    clear_window(kit);
+}
+
+void fatal_browser_error(Kit& kit, std::string_view message) {
+    message_box(kit, -1, -1, message);
+    close_browser_screen(kit);
+    end_program(fatal_browser_exit_code);
+}
+
+void scan_tree(Kit& kit, BrowserState& state, DirectoryTree& tree) {
+    print_abs(kit, 1, 0, wait_attr, " Wait ");
+    TreeScan outcome = TreeScan::complete;
+    try {
+        outcome = read_tree(kit.machine.dos, tree, &state.break_latch);
+    } catch (const std::bad_alloc&) {
+        free_tree(tree);
+        fatal_browser_error(kit, "Out of memory.");
+    }
+    if (outcome == TreeScan::break_key) {
+        free_tree(tree);
+        fatal_browser_error(kit, "Break Key Detected -- Exiting Program");
+    }
+}
+
+void draw_tree_line(Kit& kit, int row, const DirectoryNode* node, bool highlighted) {
+    const Window& window = current_window(kit);
+    const std::uint8_t text = window.colors.text;
+    const int width = window.right - window.left + 1;
+    const int depth = tree_depth(node);
+    print_at(kit, row, 3 * depth + 3, highlighted ? window.colors.highlight : text, node->name);
+    if (depth == 0) return;
+    const DirectoryNode* ancestor = node->parent;
+    for (int level = depth - 1; level >= 1; --level, ancestor = ancestor->parent) {
+        if (ancestor->next && 3 * level < width) {
+            print_at(kit, row, 3 * level, text, vertical_line);
+        }
+    }
+    if (3 * depth + 1 < width) draw_hline(kit, window.top + row, window.left + 3 * depth + 1, 2, 1);
+    if (3 * depth < width) print_at(kit, row, 3 * depth, text, node->next ? branch : last_branch);
+}
+
+void draw_tree(Kit& kit, const DirectoryNode* first) {
+    clear_window(kit);
+    const Window& window = current_window(kit);
+    const int last_row = window.bottom - window.top - 1;
+    for (int row = 1; first && row <= last_row; ++row, first = tree_next(first)) {
+        draw_tree_line(kit, row, first, row == 1);
+    }
+}
+
+std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state) {
+    BrowserView view{kit, state, {}, 0, 0, std::nullopt};
+    open_browser_screen(view);
+    scan_tree(kit, state, view.tree);
+    view.bytes_per_cluster = cluster_size(kit.machine.dos);
+    TreeCursor cursor;
+    start_at_root(view, cursor);
+
+    for (;;) {
+        const int height = window_height(kit);
+        if (kit.scroll_bar && view.tree.directory_count > static_cast<std::size_t>(height - 2)) {
+            draw_scroll_bar(kit, static_cast<int>(cursor.position), static_cast<int>(view.tree.directory_count));
+        }
+        const int k = get_key(kit);
+        bool opened = false;
+        const int code = tree_menu_code(view, k, opened);
+        TreeOutcome outcome = TreeOutcome::stay;
+        if (code > 0) outcome = act_on_tree_code(view, cursor, code);
+        else if (!opened) outcome = act_on_tree_key(view, cursor, k);
+        if (outcome == TreeOutcome::quit) {
+            free_tree(view.tree);
+            select_window(kit, 0);
+            delete_window(kit, view.tree_window);
+            close_browser_screen(kit);
+            return std::nullopt;
+        }
+        if (outcome == TreeOutcome::picked) {
+            free_tree(view.tree);
+            return view.result;
+        }
+    }
+}
+
+std::size_t count_tree_directories(Dos& dos) {
+    DirectoryTree tree;
+    read_tree(dos, tree);
+    return tree.directory_count;
+}
+
+std::size_t count_sorted_files(Dos& dos, std::string_view directory, const SortOrder& order) {
+    const std::string pattern = std::string(directory) + "\\*.*";
+    return scan_files(dos, pattern, order, cluster_size(dos)).file_count;
+}
+
+} // namespace quorel

@@ -1,0 +1,238 @@
+#include "browser_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorel::test {
+namespace {
+
+constexpr std::uint8_t tree_text = 0x1F;
+constexpr std::uint8_t tree_highlight = 0x70; // taken over from the whole screen
+
+using TreeScreenTest = BrowserTest;
+
+// The screen rows whose line is drawn in the highlight attribute (the name's first cell).
+std::vector<int> lit_rows(const Video& v) {
+    std::vector<int> rows;
+    for (int r = 1; r <= 24; ++r)
+        for (int col = 3; col < 79; col += 3)
+            if (v.at(r, col).ch != ' ' && v.at(r, col).attr == tree_highlight) {
+                rows.push_back(r);
+                break;
+            }
+    return rows;
+}
+
+// Screen rows 1 to 24 are the tree window; its rows 1 to 22 (screen rows 2 to 23) hold lines.
+TEST_F(TreeScreenTest, LinesShowConnectorsInTheirColumnsAndTheRootHighlighted) {
+    make_dirs({"a/x", "a/y/z", "b"});
+    shoot().press(keys::escape);
+    EXPECT_EQ(browse(), std::nullopt);
+    ASSERT_EQ(shots.size(), 1u);
+    const Video& v = shots[0];
+    std::vector<std::string> rows;
+    for (int r = 0; r <= 8; ++r) rows.push_back(row(v, r));
+    EXPECT_EQ(rows, (std::vector<std::string>{"  Directory  Refresh!", "", "   \\", "   ├──A", "   │  ├──X",
+                                              "   │  └──Y", "   │     └──Z", "   └──B", ""}));
+    EXPECT_EQ(lit_rows(v), std::vector<int>{2});
+    for (int col = 0; col < 80; ++col) {
+        if (col != 3) {
+            EXPECT_EQ(v.at(2, col).attr, tree_text) << col;
+        }
+        EXPECT_EQ(v.at(6, col).attr, tree_text) << col;
+    }
+}
+
+TEST_F(TreeScreenTest, ANameWithAPercentSignIsShownAsItStands) {
+    make_dirs({"100%", "50%off"});
+    shoot().press(keys::escape);
+    browse();
+    EXPECT_EQ(row(shots.at(0), 3), "   ├──100%");
+    EXPECT_EQ(row(shots.at(0), 4), "   └──50%OFF");
+}
+
+TEST_F(TreeScreenTest, ARootWithoutSubdirectoriesIsOneLineThatNoKeyMoves) {
+    make_file("only.txt");
+    shoot();
+    for (const KeyEvent& k : {keys::down, keys::up, keys::page_down, keys::end}) keys().press(k);
+    shoot().press(keys::escape);
+    browse();
+    for (const Video& v : shots) {
+        EXPECT_EQ(row(v, 2), "   \\");
+        EXPECT_EQ(row(v, 3), "");
+        EXPECT_EQ(lit_rows(v), std::vector<int>{2});
+    }
+}
+
+TEST_F(TreeScreenTest, UpAndDownMoveTheHighlightAndStopAtTheEnds) {
+    make_dirs({"a", "b"});
+    for (const KeyEvent& k : {keys::up, keys::down, keys::down, keys::down, keys::home, keys::end, keys::page_up,
+                              keys::page_down}) {
+        keys().press(k);
+        shoot();
+    }
+    keys().press(keys::escape);
+    browse();
+    std::vector<std::vector<int>> lit;
+    for (const Video& v : shots) lit.push_back(lit_rows(v));
+    EXPECT_EQ(lit, (std::vector<std::vector<int>>{{2}, {3}, {4}, {4}, {2}, {4}, {2}, {4}}));
+}
+
+class TreeScrollTest : public BrowserTest {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 30; ++i) {
+            char name[8];
+            std::snprintf(name, sizeof name, "d%02d", i);
+            std::filesystem::create_directory(c(name));
+        }
+    }
+    static std::string line(int i) {
+        char t[32];
+        std::snprintf(t, sizeof t, "   %s──D%02d", i == 29 ? "└" : "├", i);
+        return t;
+    }
+    // Columns 0 to 78 (column 79 holds the scroll bar).
+    static std::string tree_row(const Video& v, int r) { return text(v, r, 0, 79); }
+    // The row of the scroll bar's thumb: the one cell of column 79 unlike the rest.
+    static int thumb_row(const Video& v) {
+        for (int r = 1; r <= 24; ++r) {
+            const int other = r == 1 ? 2 : 1;
+            const int third = r == 24 ? 23 : 24;
+            if (v.at(r, 79).ch != v.at(other, 79).ch && v.at(other, 79).ch == v.at(third, 79).ch) return r;
+        }
+        return -1;
+    }
+};
+
+TEST_F(TreeScrollTest, StepsPastTheLastRowScrollTheWindowAndPagesAreHeightMinusThree) {
+    shoot();
+    for (const KeyEvent& k : {keys::page_down, keys::down, keys::end, keys::page_up, keys::home}) {
+        keys().press(k);
+        shoot();
+    }
+    keys().press(keys::escape);
+    browse();
+    ASSERT_EQ(shots.size(), 6u);
+    struct Expected {
+        std::string row1, row2, row23, row24;
+        int lit;
+    };
+    // The window has no frame: its rows 0 and 23 (screen rows 1 and 24) scroll with the rest.
+    const Expected expected[] = {
+        {"", "   \\", line(20), "", 2},          // opening
+        {"", "   \\", line(20), "", 23},         // PgDn: 21 steps, D20 on the last tree row
+        {"   \\", line(0), line(21), "", 23},    // Down: the window scrolls up
+        {line(7), line(8), line(29), "", 23},    // End
+        {line(7), line(8), line(29), "", 2},     // PgUp: 21 steps back to D08 on the first row
+        {"", "   \\", line(20), line(21), 2},    // Home: scrolled down, the root on the first row
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Video& v = shots[i];
+        EXPECT_EQ(tree_row(v, 1), expected[i].row1) << i;
+        EXPECT_EQ(tree_row(v, 2), expected[i].row2) << i;
+        EXPECT_EQ(tree_row(v, 23), expected[i].row23) << i;
+        EXPECT_EQ(tree_row(v, 24), expected[i].row24) << i;
+        EXPECT_EQ(lit_rows(v), std::vector<int>{expected[i].lit}) << i;
+    }
+    // 31 directories in 22 rows: the thumb follows the position (0, 21, 22, 30, 9, 0).
+    EXPECT_EQ(thumb_row(shots[0]), 1);
+    EXPECT_EQ(thumb_row(shots[3]), 24);
+    EXPECT_GT(thumb_row(shots[1]), thumb_row(shots[0]));
+    EXPECT_LT(thumb_row(shots[4]), thumb_row(shots[3]));
+    EXPECT_EQ(thumb_row(shots[5]), 1);
+}
+
+TEST_F(TreeScreenTest, NoScrollBarWhileTheTreeFitsTheWindow) {
+    for (int i = 0; i < 21; ++i) std::filesystem::create_directory(c("d" + std::to_string(100 + i)));
+    shoot().press(keys::escape);
+    browse();
+    std::string column;
+    for (int r = 1; r <= 24; ++r) column += static_cast<char>(shots.at(0).at(r, 79).ch);
+    EXPECT_EQ(column, std::string(24, ' ')); // 22 directories fill the 22 rows exactly
+}
+
+TEST_F(TreeScreenTest, QuitByEscOrByTheMenuClearsTheScreenAndGivesNothing) {
+    make_dirs({"a"});
+    const std::vector<std::vector<KeyEvent>> ways{
+        {keys::escape}, {keys::ch('/'), keys::ch('q')}, {keys::alt('d'), keys::down, keys::enter}};
+    for (const auto& way : ways) {
+        for (const KeyEvent& k : way) keys().press(k);
+        EXPECT_EQ(browse(), std::nullopt);
+        EXPECT_TRUE(keys().empty());
+        for (int r = 0; r < 25; ++r) EXPECT_EQ(row(r), "") << r;
+        EXPECT_EQ(attr(0, 0), 0x07);
+        EXPECT_FALSE(video().cursor_visible);
+        EXPECT_TRUE(kit->keypad_grey_keys);
+        EXPECT_FALSE(kit->popup_shadow);
+    }
+}
+
+TEST_F(TreeScreenTest, RefreshReadsTheTreeAgainAndStartsAtTheRoot) {
+    make_dirs({"a"});
+    keys().press(keys::down).then([&] { std::filesystem::create_directory(c("b")); });
+    keys().press(keys::alt('r')).press(keys::enter); // Alt+R opens the bar at Refresh!
+    shoot().press(keys::escape);
+    browse();
+    const Video& v = shots.at(0);
+    EXPECT_EQ(row(v, 2), "   \\");
+    EXPECT_EQ(row(v, 3), "   ├──A");
+    EXPECT_EQ(row(v, 4), "   └──B");
+    EXPECT_EQ(lit_rows(v), std::vector<int>{2});
+}
+
+TEST_F(TreeScreenTest, ABreakWhileTheBrowserIsOpenEndsTheProgramAtTheNextScan) {
+    make_dirs({"a"});
+    // Refresh! through the bar: keypad plus opens it, Right moves to Refresh!, Enter takes it.
+    keys().fire_break().press(keys::keypad_plus).press(keys::right).press(keys::enter);
+    shoot().press(keys::enter);
+    start();
+    EXPECT_EQ(ended_with([&] { browse_for_file(*kit, state); }), 1);
+    ASSERT_EQ(shots.size(), 1u);
+    bool shown = false;
+    for (int r = 0; r < 25; ++r) shown |= row(shots[0], r).find("Break Key Detected -- Exiting Program") != std::string::npos;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(state.break_latch, 1);
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(row(r), "") << r;
+}
+
+TEST_F(TreeScreenTest, OtherKeysBeep) {
+    make_dirs({"a"});
+    keys().press(keys::ch('x')).press(keys::ch('+')).press(keys::escape);
+    browse();
+    EXPECT_EQ(scenario.machine.speaker.beeps, 2);
+}
+
+TEST_F(TreeScreenTest, DiskStatisticsShowTheDriveFiguresExactly) {
+    make_dirs({"a", "b/c"});
+    DiskFree free;
+    ASSERT_EQ(scenario.dos().disk_free(2, free), dos_error::none);
+    const std::uint64_t total = free.total_clusters * free.bytes_per_cluster;
+    const std::uint64_t left = free.free_clusters * free.bytes_per_cluster;
+    keys().press(keys::alt('d')).press(keys::ch('s'));
+    shoot().press(keys::enter);
+    shoot().press(keys::escape);
+    browse();
+    ASSERT_EQ(shots.size(), 2u);
+    const Video& v = shots[0];
+    EXPECT_NE(row(v, 8).find(" Drive C: "), std::string::npos) << row(v, 8);
+    EXPECT_EQ(text(v, 8, 22, 1), "╒") << "the popup's corner at row 8, column 22";
+    EXPECT_EQ(text(v, 16, 22, 1), "╘");
+    EXPECT_EQ(text(v, 10, 24, 20), "4 Directories");
+    const std::string total_text = "Total:  " + std::to_string(total) + " bytes";
+    const std::string free_text = "Free:   " + std::to_string(left) + " bytes";
+    EXPECT_EQ(text(v, 12, 24, static_cast<int>(total_text.size())), total_text);
+    EXPECT_EQ(text(v, 13, 24, static_cast<int>(free_text.size())), free_text);
+    const long double share = static_cast<long double>(left) * 100 / static_cast<long double>(total);
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "Percent used: %2d", 100 - static_cast<int>(share));
+    EXPECT_EQ(text(v, 14, 24, 16), percent);
+    // Dismissed: the tree is back as it was.
+    EXPECT_EQ(row(shots[1], 3), "   ├──A");
+    EXPECT_EQ(text(shots[1], 10, 22, 30), "");
+}
+
+} // namespace
+} // namespace quorel::test

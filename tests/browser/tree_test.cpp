@@ -1,0 +1,186 @@
+#include "browser/directory_tree.h"
+#include "browser/file_list.h"
+#include "browser_fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tree in screen order, one "depth name" per directory.
+std::vector<std::string> lines_of(const DirectoryTree& tree) {
+    std::vector<std::string> lines;
+    for (const DirectoryNode* n = tree.root; n; n = tree_next(n))
+        lines.push_back(std::to_string(tree_depth(n)) + " " + n->name);
+    return lines;
+}
+
+// The drives of a scenario, except that every search below one directory fails as DOS fails
+// on a directory it cannot read.
+class UnreadableBelow : public Dos {
+public:
+    UnreadableBelow(Dos& real, std::string prefix) : real_(real), prefix_(std::move(prefix)) {}
+    int find_first(std::string_view pattern, std::uint8_t mask, FindRecord& record) override {
+        if (pattern.starts_with(prefix_)) return dos_error::path_not_found;
+        return real_.find_first(pattern, mask, record);
+    }
+    int find_next(FindRecord& record) override { return real_.find_next(record); }
+    int current_drive() override { return real_.current_drive(); }
+    void select_drive(int d) override { real_.select_drive(d); }
+    bool drive_exists(int d) override { return real_.drive_exists(d); }
+    std::string current_directory(int d) override { return real_.current_directory(d); }
+    std::string getcwd() override { return real_.getcwd(); }
+    int change_directory(std::string_view p) override { return real_.change_directory(p); }
+    int get_attributes(std::string_view p, std::uint8_t& a) override { return real_.get_attributes(p, a); }
+    int set_attributes(std::string_view p, std::uint8_t a) override { return real_.set_attributes(p, a); }
+    int disk_free(int d, DiskFree& f) override { return real_.disk_free(d, f); }
+    int open(std::string_view p, OpenMode m, int& h) override { return real_.open(p, m, h); }
+    int create(std::string_view p, int& h) override { return real_.create(p, h); }
+    int read(int h, void* b, std::size_t n, std::size_t& d) override { return real_.read(h, b, n, d); }
+    int write(int h, const void* b, std::size_t n, std::size_t& d) override { return real_.write(h, b, n, d); }
+    int seek(int h, std::int64_t o, SeekFrom f, std::int64_t& p) override { return real_.seek(h, o, f, p); }
+    int close(int h) override { return real_.close(h); }
+    int remove(std::string_view p) override { return real_.remove(p); }
+    int rename(std::string_view a, std::string_view b) override { return real_.rename(a, b); }
+    ExecResult exec(std::string_view n, const std::vector<std::string>& a) override { return real_.exec(n, a); }
+    ExecResult run_shell(std::string_view p, std::string_view a) override { return real_.run_shell(p, a); }
+    void run_command(std::string_view c) override { real_.run_command(c); }
+    std::optional<std::string> getenv(std::string_view n) override { return real_.getenv(n); }
+
+private:
+    Dos& real_;
+    std::string prefix_;
+};
+
+using TreeScanTest = BrowserTest;
+
+TEST_F(TreeScanTest, SiblingsInDosNameOrderDepthFirstWithAliasesAndWithoutHiddenOnes) {
+    // Host byte order puts "Zoo" before "apple pie"; DOS order puts the alias APPLEP~1 first.
+    make_dirs({"Zoo/inner", "apple pie", "mid/b", "mid/a/deep", "100%", ".hidden/under", "Long Directory Two",
+               "long directory name"});
+    make_file("mid/file.txt");
+    DirectoryTree tree;
+    ASSERT_EQ(read_tree(scenario.dos(), tree), TreeScan::complete);
+    EXPECT_EQ(lines_of(tree), (std::vector<std::string>{"0 \\", "1 100%", "1 APPLEP~1", "1 LONGDI~1", "1 LONGDI~2",
+                                                        "1 MID", "2 A", "3 DEEP", "2 B", "1 ZOO", "2 INNER"}));
+    EXPECT_EQ(tree.directory_count, 11u);
+}
+
+TEST_F(TreeScanTest, ARootWithoutSubdirectoriesIsTheRootAlone) {
+    make_file("only.txt");
+    DirectoryTree tree;
+    ASSERT_EQ(read_tree(scenario.dos(), tree), TreeScan::complete);
+    EXPECT_EQ(lines_of(tree), std::vector<std::string>{"0 \\"});
+    EXPECT_EQ(tree.directory_count, 1u);
+    EXPECT_EQ(tree_next(tree.root), nullptr);
+    EXPECT_EQ(tree_previous(tree.root), nullptr);
+}
+
+TEST_F(TreeScanTest, ASymbolicLinkLoopIsNotFollowed) {
+    make_dirs({"loop/real"});
+    fs::create_directory_symlink("..", c("loop/back"));
+    fs::create_directory_symlink(c("loop"), c("again"));
+    DirectoryTree tree;
+    ASSERT_EQ(read_tree(scenario.dos(), tree), TreeScan::complete);
+    EXPECT_EQ(lines_of(tree), (std::vector<std::string>{"0 \\", "1 LOOP", "2 REAL"}));
+}
+
+TEST_F(TreeScanTest, ADirectoryThatCannotBeReadEndsOnlyItsOwnBranch) {
+    make_dirs({"a", "locked/inside", "z/under"});
+    UnreadableBelow dos(scenario.dos(), "\\LOCKED\\");
+    DirectoryTree tree;
+    ASSERT_EQ(read_tree(dos, tree), TreeScan::complete);
+    EXPECT_EQ(lines_of(tree), (std::vector<std::string>{"0 \\", "1 A", "1 LOCKED", "1 Z", "2 UNDER"}));
+}
+
+TEST_F(TreeScanTest, AHostDirectoryWithoutReadPermissionShowsWithoutChildren) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    make_dirs({"a", "locked/inside", "z/under"});
+    fs::permissions(c("locked"), fs::perms::none);
+    DirectoryTree tree;
+    ASSERT_EQ(read_tree(scenario.dos(), tree), TreeScan::complete);
+    EXPECT_EQ(lines_of(tree), (std::vector<std::string>{"0 \\", "1 A", "1 LOCKED", "1 Z", "2 UNDER"}));
+}
+
+TEST_F(TreeScanTest, TheBreakLatchStopsTheScanAtTheNextDirectoryFound) {
+    make_file("plain.txt");
+    volatile int latch = 1;
+    DirectoryTree tree;
+    EXPECT_EQ(read_tree(scenario.dos(), tree, &latch), TreeScan::complete) << "no directory found, no stop";
+    make_dirs({"sub"});
+    EXPECT_EQ(read_tree(scenario.dos(), tree, &latch), TreeScan::break_key);
+    latch = 0;
+    EXPECT_EQ(read_tree(scenario.dos(), tree, &latch), TreeScan::complete);
+}
+
+TEST_F(TreeScanTest, WalksPathsAndDepthsInPreOrder) {
+    make_dirs({"dos/sub/x", "dos/tmp", "work"});
+    DirectoryTree tree;
+    read_tree(scenario.dos(), tree);
+    const struct {
+        const char* path;
+        int depth;
+    } expected[] = {{"", 0}, {"\\DOS", 1}, {"\\DOS\\SUB", 2}, {"\\DOS\\SUB\\X", 3}, {"\\DOS\\TMP", 2}, {"\\WORK", 1}};
+    const DirectoryNode* node = tree.root;
+    std::vector<const DirectoryNode*> order;
+    for (const auto& e : expected) {
+        ASSERT_NE(node, nullptr) << e.path;
+        EXPECT_EQ(directory_path(node), e.path);
+        EXPECT_EQ(tree_depth(node), e.depth) << e.path;
+        order.push_back(node);
+        node = tree_next(node);
+    }
+    EXPECT_EQ(node, nullptr);
+    // Backwards the walk meets the same nodes: the last descendant of the previous sibling first.
+    for (std::size_t i = order.size() - 1; i > 0; --i) EXPECT_EQ(tree_previous(order[i]), order[i - 1]) << i;
+    EXPECT_EQ(directory_path(nullptr), "");
+}
+
+using FileScanTest = BrowserTest;
+
+TEST_F(FileScanTest, TotalsCountWholeClustersAndTrueSizes) {
+    make_dirs({"work/sub"});
+    make_file("work/empty.txt", "");
+    make_file("work/one.txt", "1");
+    make_file("work/two.bin", std::string(4097, 'b'));
+    {
+        // A sparse file past 4 GiB: DOS's 32-bit field would overflow.
+        const fs::path big = c("work/big.dat");
+        write_file(big, "");
+        fs::resize_file(big, 5'000'000'000ull);
+    }
+    const FileList list = scan_files(scenario.dos(), "\\WORK\\*.*", SortOrder{sort_by_size, +1}, 4096);
+    std::vector<std::string> names;
+    for (const auto& e : list.entries) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"EMPTY.TXT", "ONE.TXT", "TWO.BIN", "BIG.DAT"}));
+    EXPECT_EQ(list.file_count, 4u);
+    EXPECT_EQ(list.file_bytes, 5'000'000'000ull + 4097 + 1);
+    EXPECT_EQ(list.clusters_used, 1'220'704u + 2 + 1); // 5e9 / 4096 rounded up, 4097 -> 2, 1 -> 1, 0 -> 0
+    EXPECT_EQ(list.entries.back().size, 5'000'000'000ull);
+}
+
+TEST_F(FileScanTest, NoClusterSizeCountsNoClusters) {
+    make_file("a.txt", "abc");
+    const FileList list = scan_files(scenario.dos(), "\\*.*", SortOrder{}, 0);
+    EXPECT_EQ(list.file_count, 1u);
+    EXPECT_EQ(list.clusters_used, 0u);
+}
+
+TEST_F(FileScanTest, HiddenFilesAreListedAndDirectoriesAreNot) {
+    make_dirs({"sub"});
+    make_file("visible.txt");
+    make_file(".profile");
+    const FileList list = scan_files(scenario.dos(), "\\*.*", SortOrder{}, 512);
+    ASSERT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries[1].name, std::string("VISIBLE.TXT"));
+    EXPECT_TRUE(list.entries[0].attribute & dos_attr::hidden) << list.entries[0].name;
+}
+
+} // namespace
+} // namespace quorel::test
