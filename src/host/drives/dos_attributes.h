@@ -1,0 +1,32 @@
+// DOS attributes and times of host files: read-only from the owner's write permission, hidden
+// from a leading dot or the stored bit, hidden, system and archive kept in the
+// user.DOSATTRIB extended attribute ("0x22": the bits as a hex byte).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace quorel {
+
+inline constexpr std::uint8_t stored_attribute_bits = 0x02 | 0x04 | 0x20; // hidden, system, archive
+
+// The stored bits of a file; 0 when it has none or the file system keeps no extended
+// attributes. `follow`: read through a symbolic link.
+std::uint8_t read_stored_bits(const std::string& host_path, bool follow);
+// 0, or the errno of the failure (ENOTSUP where the file system keeps no extended attributes).
+int write_stored_bits(const std::string& host_path, std::uint8_t bits);
+// Whether the file system holding `host_path` keeps user extended attributes.
+bool keeps_extended_attributes(const std::string& host_path);
+
+// The attribute byte DOS shows for a file or directory.
+std::uint8_t dos_attribute(const struct stat& info, std::string_view host_name, std::uint8_t stored);
+
+// DOS packed time and date in local time; before 1980 as 1980-01-01 00:00, after 2107 as its
+// last second.
+void pack_dos_time(std::time_t when, std::uint16_t& time, std::uint16_t& date);
+
+} // namespace quorel

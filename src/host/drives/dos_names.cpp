@@ -1,0 +1,166 @@
+#include "host/drives/dos_names.h"
+
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quorel {
+
+bool is_dos_name_char(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool is_dos_name(std::string_view name) {
+    auto dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3)
+        return false;
+    if (dot != std::string_view::npos && ext.empty())
+        return false; // "NAME." is not a name a directory can hold
+    for (unsigned char c : base)
+        if (!is_dos_name_char(c))
+            return false;
+    for (unsigned char c : ext)
+        if (!is_dos_name_char(c))
+            return false;
+    return true;
+}
+
+static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string dos_upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = upper(c);
+    return out;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    return true;
+}
+
+// The characters of an alias part: DOS characters upper-cased, blanks and dots dropped, any
+// other character (a whole UTF-8 sequence counting as one) as "_".
+static std::string alias_part(std::string_view text, std::size_t limit) {
+    std::string out;
+    bool in_sequence = false;
+    for (unsigned char c : text) {
+        if (out.size() >= limit)
+            break;
+        if (c >= 0x80) {
+            bool continuation = c < 0xC0;
+            if (!(continuation && in_sequence))
+                out += '_';
+            in_sequence = true;
+            continue;
+        }
+        in_sequence = false;
+        if (c == ' ' || c == '.')
+            continue;
+        out += is_dos_name_char(c) ? upper(static_cast<char>(c)) : '_';
+    }
+    return out;
+}
+
+std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host_names) {
+    std::vector<std::string> shown(host_names.size());
+    std::unordered_map<std::string, int> valid_count;
+    valid_count.reserve(host_names.size());
+    for (auto name : host_names)
+        if (is_dos_name(name))
+            ++valid_count[dos_upper(name)];
+
+    std::unordered_set<std::string> taken;
+    taken.reserve(host_names.size() * 2);
+    std::vector<bool> needs_alias(host_names.size(), true);
+    for (std::size_t i = 0; i < host_names.size(); ++i) {
+        if (!is_dos_name(host_names[i]))
+            continue;
+        std::string up = dos_upper(host_names[i]);
+        if (valid_count[up] == 1) {
+            needs_alias[i] = false;
+            taken.insert(up);
+            shown[i] = std::move(up);
+        }
+    }
+
+    // Counted per leading six characters and extension, in host-name byte order.
+    std::unordered_map<std::string, unsigned> next_number;
+    for (std::size_t i = 0; i < host_names.size(); ++i) {
+        if (!needs_alias[i])
+            continue;
+        std::string_view name = host_names[i];
+        std::size_t start = name.find_first_not_of('.');
+        std::string_view rest = start == std::string_view::npos ? std::string_view{} : name.substr(start);
+        std::size_t dot = rest.rfind('.');
+        std::string base = alias_part(rest.substr(0, dot), 8);
+        std::string ext = dot == std::string_view::npos ? std::string{} : alias_part(rest.substr(dot + 1), 3);
+        if (base.empty())
+            base.push_back('_');
+        std::string key = base.substr(0, 6) + '.' + ext;
+        unsigned& n = next_number.try_emplace(key, 1u).first->second;
+        for (;; ++n) {
+            std::string digits = std::to_string(n);
+            std::size_t keep = digits.size() >= 7 ? 0 : 7 - digits.size();
+            std::string alias = base.substr(0, keep) + '~' + digits;
+            if (!ext.empty())
+                alias += '.' + ext;
+            if (taken.insert(alias).second) {
+                shown[i] = std::move(alias);
+                ++n;
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
+bool has_wildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+// The eleven characters of a name or pattern as DOS compares them: eight of name, three of
+// extension, blank-padded, * expanded to ? up to the end of its field.
+static std::string fcb_form(std::string_view text) {
+    std::string out(11, ' ');
+    std::string_view base = text, ext;
+    if (text != "." && text != "..") {
+        auto dot = text.find('.');
+        if (dot != std::string_view::npos) {
+            base = text.substr(0, dot);
+            ext = text.substr(dot + 1);
+        }
+    }
+    auto fill = [&out](std::string_view part, std::size_t at, std::size_t width) {
+        for (std::size_t i = 0; i < part.size() && i < width; ++i) {
+            if (part[i] == '*') {
+                for (std::size_t j = i; j < width; ++j)
+                    out[at + j] = '?';
+                return;
+            }
+            out[at + i] = upper(part[i]);
+        }
+    };
+    fill(base, 0, 8);
+    fill(ext, 8, 3);
+    return out;
+}
+
+bool matches_dos_pattern(std::string_view pattern, std::string_view dos_name) {
+    std::string p = fcb_form(pattern);
+    std::string n = fcb_form(dos_name);
+    for (std::size_t i = 0; i < 11; ++i)
+        if (p[i] != '?' && p[i] != n[i])
+            return false;
+    return true;
+}
+
+bool matches_every_name(std::string_view pattern) { return fcb_form(pattern) == std::string(11, '?'); }
+
+} // namespace quorel

@@ -1,0 +1,305 @@
+#include "host/drives/drive_view.h"
+
+#include "host/drives/dos_names.h"
+#include "host/drives/host_dos.h"
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace quorel {
+
+static std::string trimmed_root(std::string_view dir) {
+    std::string out(dir);
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+std::optional<std::map<int, std::string>> parse_drive_map(std::string_view spec, std::string* error) {
+    auto fail = [error](std::string why) -> std::optional<std::map<int, std::string>> {
+        if (error)
+            *error = "QUOREL_DRIVES: " + why;
+        return std::nullopt;
+    };
+    std::map<int, std::string> drives;
+    std::size_t at = 0;
+    while (at <= spec.size()) {
+        std::size_t end = spec.find(';', at);
+        if (end == std::string_view::npos)
+            end = spec.size();
+        std::string_view item = spec.substr(at, end - at);
+        at = end + 1;
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ')
+            item.remove_suffix(1);
+        if (item.empty())
+            continue;
+        char letter = item[0];
+        if (letter >= 'a' && letter <= 'z')
+            letter = static_cast<char>(letter - 'a' + 'A');
+        if (item.size() < 3 || letter < 'A' || letter > 'Z' || item[1] != '=')
+            return fail("\"" + std::string(item) + "\" is not of the form LETTER=/DIRECTORY");
+        std::string_view dir = item.substr(2);
+        if (dir.front() != '/')
+            return fail("the directory of drive " + std::string(1, letter) + ": must be an absolute path");
+        if (!drives.emplace(letter - 'A', trimmed_root(dir)).second)
+            return fail("drive " + std::string(1, letter) + ": is mapped twice");
+    }
+    if (drives.empty())
+        drives.emplace(2, "/");
+    return drives;
+}
+
+std::string format_drive_map(const std::map<int, std::string>& drives) {
+    std::string out;
+    for (const auto& [drive, dir] : drives) {
+        if (!out.empty())
+            out += ';';
+        out += static_cast<char>('A' + drive);
+        out += '=';
+        out += dir;
+    }
+    return out;
+}
+
+static std::string canonical(const std::string& dir) {
+    char buffer[PATH_MAX];
+    if (::realpath(dir.c_str(), buffer))
+        return buffer;
+    return trimmed_root(dir);
+}
+
+static bool holds(const std::string& root, const std::string& dir) {
+    if (root == "/")
+        return true;
+    return dir == root || (dir.size() > root.size() && dir.compare(0, root.size(), root) == 0 &&
+                           dir[root.size()] == '/');
+}
+
+DriveView::DriveView(const std::map<int, std::string>& drives, const std::string& working_directory) {
+    for (const auto& [drive, dir] : drives) {
+        if (drive < 0 || drive > 25)
+            continue;
+        Drive d;
+        d.root = canonical(dir);
+        struct stat st;
+        if (::stat(d.root.c_str(), &st) == 0)
+            d.device = st.st_dev;
+        d.current.drive = drive;
+        drives_.emplace(drive, std::move(d));
+    }
+    std::string work = canonical(working_directory);
+    std::size_t best = 0;
+    for (const auto& [drive, d] : drives_) {
+        if (holds(d.root, work) && (current_ < 0 || d.root.size() > best)) {
+            current_ = drive;
+            best = d.root.size();
+        }
+    }
+    if (current_ < 0) {
+        error_ = "the working directory " + work + " is on no drive of QUOREL_DRIVES (" +
+                 format_drive_map(drive_map()) + ")";
+        return;
+    }
+    Drive& d = drives_.at(current_);
+    std::string_view rest = std::string_view(work).substr(d.root == "/" ? 0 : d.root.size());
+    while (!rest.empty()) {
+        while (!rest.empty() && rest.front() == '/')
+            rest.remove_prefix(1);
+        std::size_t slash = rest.find('/');
+        std::string_view part = rest.substr(0, slash);
+        if (!part.empty())
+            d.current.parts.emplace_back(part);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+    }
+    d.current_dos = dos_form(d.current);
+}
+
+const std::map<int, std::string> DriveView::drive_map() const {
+    std::map<int, std::string> out;
+    for (const auto& [drive, d] : drives_)
+        out.emplace(drive, d.root);
+    return out;
+}
+
+std::string DriveView::host_path(const DirectoryPlace& place) const {
+    std::string out = drives_.at(place.drive).root;
+    for (const auto& part : place.parts) {
+        if (out.back() != '/')
+            out += '/';
+        out += part;
+    }
+    return out;
+}
+
+std::string DriveView::host_path(const DirectoryPlace& place, std::string_view name) const {
+    std::string out = host_path(place);
+    if (name.empty())
+        return out;
+    if (out.back() != '/')
+        out += '/';
+    out += name;
+    return out;
+}
+
+int DriveView::split(std::string_view path, int& drive, bool& absolute, std::vector<std::string_view>& parts) const {
+    drive = current_;
+    if (path.size() >= 2 && path[1] == ':') {
+        char letter = path[0];
+        if (letter >= 'a' && letter <= 'z')
+            letter = static_cast<char>(letter - 'a' + 'A');
+        if (letter < 'A' || letter > 'Z')
+            return dos_error::path_not_found;
+        drive = letter - 'A';
+        path.remove_prefix(2);
+    }
+    if (!drive_exists(drive))
+        return dos_error::invalid_drive;
+    absolute = !path.empty() && (path.front() == '\\' || path.front() == '/');
+    parts.clear();
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find_first_of("\\/", at);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > at)
+            parts.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return dos_error::none;
+}
+
+int DriveView::find_entry(const DirectoryPlace& place, std::string_view typed, FoundEntry& found) {
+    if (typed.empty() || typed.find('/') != std::string_view::npos || typed.find('\0') != std::string_view::npos)
+        return dos_error::file_not_found;
+    std::string dir = host_path(place);
+    struct stat st;
+    std::string name(typed);
+    if (::fstatat(AT_FDCWD, host_path(place, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ENOENT || errno == ENOTDIR ? dos_error::path_not_found : dos_error::file_not_found;
+        auto table = cache_.table(fd);
+        ::close(fd);
+        const NameEntry* entry = table ? find_name(*table, typed) : nullptr;
+        if (!entry)
+            return dos_error::file_not_found;
+        name = entry->host;
+        if (::fstatat(AT_FDCWD, host_path(place, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return dos_error::file_not_found;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // A link to a file is the file; a link to a directory is not part of the drive.
+        if (::stat(host_path(place, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return dos_error::file_not_found;
+    } else if (S_ISDIR(st.st_mode)) {
+        if (st.st_dev != drives_.at(place.drive).device)
+            return dos_error::file_not_found;
+    } else if (!S_ISREG(st.st_mode)) {
+        return dos_error::file_not_found;
+    }
+    found.host_name = std::move(name);
+    found.info = st;
+    found.is_directory = S_ISDIR(st.st_mode);
+    return dos_error::none;
+}
+
+int DriveView::walk(int drive, bool absolute, const std::vector<std::string_view>& parts, std::size_t count,
+                    DirectoryPlace& place) {
+    place = absolute ? DirectoryPlace{drive, {}} : drives_.at(drive).current;
+    place.drive = drive;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string_view part = parts[i];
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!place.parts.empty())
+                place.parts.pop_back();
+            continue;
+        }
+        FoundEntry found;
+        if (find_entry(place, part, found) != dos_error::none || !found.is_directory)
+            return dos_error::path_not_found;
+        place.parts.push_back(std::move(found.host_name));
+    }
+    return dos_error::none;
+}
+
+int DriveView::resolve_directory(std::string_view path, DirectoryPlace& place) {
+    int drive;
+    bool absolute;
+    std::vector<std::string_view> parts;
+    if (int e = split(path, drive, absolute, parts))
+        return e;
+    if (int e = walk(drive, absolute, parts, parts.size(), place))
+        return e;
+    struct stat st;
+    if (::stat(host_path(place).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return dos_error::path_not_found;
+    return dos_error::none;
+}
+
+int DriveView::resolve_parent(std::string_view path, DirectoryPlace& place, std::string& last) {
+    int drive;
+    bool absolute;
+    std::vector<std::string_view> parts;
+    if (int e = split(path, drive, absolute, parts))
+        return e;
+    last.clear();
+    std::size_t count = parts.size();
+    if (count > 0 && parts.back() != "." && parts.back() != "..") {
+        last = std::string(parts.back());
+        --count;
+    }
+    return walk(drive, absolute, parts, count, place);
+}
+
+int DriveView::resolve_entry(std::string_view path, DirectoryPlace& place, FoundEntry& found) {
+    std::string last;
+    if (int e = resolve_parent(path, place, last))
+        return e;
+    if (!last.empty())
+        return find_entry(place, last, found);
+    found = FoundEntry{};
+    if (::stat(host_path(place).c_str(), &found.info) != 0)
+        return dos_error::path_not_found;
+    found.is_directory = true;
+    return dos_error::none;
+}
+
+int DriveView::change_directory(std::string_view path) {
+    DirectoryPlace place;
+    if (int e = resolve_directory(path, place))
+        return e;
+    Drive& d = drives_.at(place.drive);
+    d.current_dos = dos_form(place);
+    d.current = std::move(place);
+    return dos_error::none;
+}
+
+std::string DriveView::dos_form(const DirectoryPlace& place) {
+    std::string out;
+    DirectoryPlace walked{place.drive, {}};
+    for (const auto& part : place.parts) {
+        std::string shown = dos_upper(part);
+        int fd = ::open(host_path(walked).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            if (auto table = cache_.table(fd))
+                if (const NameEntry* e = find_name(*table, part))
+                    shown = e->dos;
+            ::close(fd);
+        }
+        out += '\\';
+        out += shown;
+        walked.parts.push_back(part);
+    }
+    return out.empty() ? "\\" : out;
+}
+
+} // namespace quorel

@@ -1,0 +1,91 @@
+// The drives: DOS letters over host directories, the current drive and each drive's current
+// directory, and the resolution of DOS paths to host paths (aliases, "." and "..", never above
+// a drive's root, never through a symbolic link to a directory or into another mount).
+#pragma once
+
+#include "host/drives/name_table.h"
+
+#include <sys/stat.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorel {
+
+// "C=/;D=/srv/files" back from a drive map.
+std::string format_drive_map(const std::map<int, std::string>& drives);
+
+// A directory on a drive: the host names from the drive's root down.
+struct DirectoryPlace {
+    int drive = -1;
+    std::vector<std::string> parts;
+};
+
+// What a path's last part names inside its directory.
+struct FoundEntry {
+    std::string host_name;
+    std::string dos_name;
+    struct stat info {};    // of the file itself (a link to a file: of the file it names)
+    bool is_directory = false;
+};
+
+class DriveView {
+public:
+    // `drives` maps 0-based letters to host directories; `working_directory` selects the
+    // current drive and its current directory. Check `error()` afterwards.
+    DriveView(const std::map<int, std::string>& drives, const std::string& working_directory);
+
+    const std::string& error() const { return error_; }
+    bool drive_exists(int drive) const { return drives_.count(drive) != 0; }
+    int current_drive() const { return current_; }
+    void select_drive(int drive) {
+        if (drive_exists(drive))
+            current_ = drive;
+    }
+    const std::map<int, std::string> drive_map() const;
+    const std::string& root(int drive) const { return drives_.at(drive).root; }
+    dev_t root_device(int drive) const { return drives_.at(drive).device; }
+
+    const DirectoryPlace& current_place(int drive) const { return drives_.at(drive).current; }
+    // "\DIR\SUB" of a drive's current directory, in DOS names.
+    std::string current_directory(int drive) const { return drives_.at(drive).current_dos; }
+    int change_directory(std::string_view path);
+
+    // The directory `path` names as a whole.
+    int resolve_directory(std::string_view path, DirectoryPlace& place);
+    // The directory holding `path`'s last part, and that part as typed ("" when the path ends
+    // at a directory: "C:", "\", "..").
+    int resolve_parent(std::string_view path, DirectoryPlace& place, std::string& last);
+    // The entry `typed` names in `place`: file_not_found when there is none (or it is a link
+    // to a directory, a broken link, another mount or not a file or directory).
+    int find_entry(const DirectoryPlace& place, std::string_view typed, FoundEntry& found);
+    // `path` as one entry (the root of a drive included, as a directory).
+    int resolve_entry(std::string_view path, DirectoryPlace& place, FoundEntry& found);
+
+    std::string host_path(const DirectoryPlace& place) const;
+    std::string host_path(const DirectoryPlace& place, std::string_view name) const;
+    // The DOS names of a place's parts, "\A\B" ("\" for the root).
+    std::string dos_form(const DirectoryPlace& place);
+
+    NameCache& names() { return cache_; }
+
+private:
+    struct Drive {
+        std::string root;
+        dev_t device = 0;
+        DirectoryPlace current;
+        std::string current_dos = "\\";
+    };
+    int split(std::string_view path, int& drive, bool& absolute, std::vector<std::string_view>& parts) const;
+    int walk(int drive, bool absolute, const std::vector<std::string_view>& parts, std::size_t count,
+             DirectoryPlace& place);
+    std::map<int, Drive> drives_;
+    int current_ = -1;
+    std::string error_;
+    NameCache cache_;
+};
+
+} // namespace quorel

@@ -1,0 +1,16 @@
+// Quorel's own command interpreter for the browser's command lines: "copy SRC DST" and
+// "del PATH" over the drives, with DOS's messages on the console. No shell is involved, so
+// nothing typed can become another command.
+#pragma once
+
+#include "host/drives/drive_view.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+#include <string_view>
+
+namespace quorel {
+
+void run_dos_command(std::string_view command_line, DriveView& drives, Video& video, Keyboard& keyboard);
+
+} // namespace quorel

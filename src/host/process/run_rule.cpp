@@ -1,0 +1,65 @@
+#include "host/process/run_rule.h"
+
+#include "host/drives/dos_names.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace quorel {
+
+std::size_t command_tail_length(const std::vector<std::string>& args) {
+    if (args.empty())
+        return 0;
+    std::size_t length = 0;
+    for (const auto& a : args)
+        length += 1 + a.size();
+    return length;
+}
+
+std::optional<DriverFile> choose_driver(const NameTable& table, const std::string& directory,
+                                        std::string_view name, std::string_view dos_directory,
+                                        ExecResult& refusal) {
+    std::vector<std::string> candidates;
+    if (name.find('.') != std::string_view::npos)
+        candidates.emplace_back(name);
+    else
+        candidates = {std::string(name) + ".com", std::string(name) + ".exe", std::string(name)};
+
+    std::optional<DriverFile> refused;
+    for (const auto& candidate : candidates) {
+        // The exact spelling first, then the others in byte order.
+        std::vector<const NameEntry*> matches;
+        for (const auto& e : table.entries)
+            if (equal_ignoring_case(e.host, candidate)) {
+                if (e.host == candidate)
+                    matches.insert(matches.begin(), &e);
+                else
+                    matches.push_back(&e);
+            }
+        for (const NameEntry* e : matches) {
+            std::string path = directory + (directory.back() == '/' ? "" : "/") + e->host;
+            struct stat st;
+            if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+                continue;
+            DriverFile file{e->host, dos_upper(e->host)};
+            if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0)
+                return file;
+            if (!refused)
+                refused = file;
+        }
+    }
+    refusal = ExecResult{};
+    if (refused) {
+        refusal.outcome = ExecResult::Outcome::not_executable;
+        refusal.program = directory + (directory.back() == '/' ? "" : "/") + refused->host_name;
+        refusal.message = refused->shown_name + " is not executable";
+    } else {
+        refusal.outcome = ExecResult::Outcome::not_found;
+        refusal.message = dos_upper(name) + ": no such program in " + std::string(dos_directory);
+    }
+    return std::nullopt;
+}
+
+} // namespace quorel

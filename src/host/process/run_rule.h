@@ -1,0 +1,30 @@
+// Which file a driver name runs: in one directory only, NAME.com, NAME.exe, then NAME (a name
+// with an extension as it stands), host names matched without regard to case, the first
+// executable one.
+#pragma once
+
+#include "host/drives/name_table.h"
+#include "platform/dos.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorel {
+
+struct DriverFile {
+    std::string host_name;
+    std::string shown_name; // upper-cased, for messages
+};
+
+// The file to run, or nothing with `refusal` filled (not_found or not_executable, and the
+// reason in words). `directory` is the host directory, `dos_directory` how the user knows it.
+std::optional<DriverFile> choose_driver(const NameTable& table, const std::string& directory,
+                                        std::string_view name, std::string_view dos_directory,
+                                        ExecResult& refusal);
+
+// The command tail DOS would build: one blank, then the arguments joined by blanks.
+std::size_t command_tail_length(const std::vector<std::string>& args);
+inline constexpr std::size_t command_tail_limit = 125;
+
+} // namespace quorel

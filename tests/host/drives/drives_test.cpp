@@ -1,0 +1,156 @@
+// The drive map, the current drive and the per-drive current directories.
+#include "dos_fixture.h"
+
+#include "host/drives/drive_view.h"
+
+namespace fs = std::filesystem;
+
+namespace quorel::test {
+namespace {
+
+TEST(DriveMap, ParsesLettersToDirectories) {
+    struct Case {
+        const char* spec;
+        std::map<int, std::string> drives;
+    } cases[] = {
+        {"", {{2, "/"}}},
+        {"C=/", {{2, "/"}}},
+        {"C=/;D=/srv/files", {{2, "/"}, {3, "/srv/files"}}},
+        {"d=/srv/files/;", {{3, "/srv/files"}}},
+        {" A=/mnt/floppy ; C=/home ", {{0, "/mnt/floppy"}, {2, "/home"}}},
+        {"C=/a b/c", {{2, "/a b/c"}}},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_drive_map(c.spec);
+        ASSERT_TRUE(parsed) << c.spec;
+        EXPECT_EQ(*parsed, c.drives) << c.spec;
+    }
+    EXPECT_EQ(format_drive_map({{2, "/"}, {3, "/srv/files"}}), "C=/;D=/srv/files");
+}
+
+TEST(DriveMap, RefusesMalformedValuesInWords) {
+    struct Case {
+        const char* spec;
+        const char* error;
+    } cases[] = {
+        {"C", "QUOREL_DRIVES: \"C\" is not of the form LETTER=/DIRECTORY"},
+        {"C:/x", "QUOREL_DRIVES: \"C:/x\" is not of the form LETTER=/DIRECTORY"},
+        {"1=/x", "QUOREL_DRIVES: \"1=/x\" is not of the form LETTER=/DIRECTORY"},
+        {"C=relative", "QUOREL_DRIVES: the directory of drive C: must be an absolute path"},
+        {"C=/a;c=/b", "QUOREL_DRIVES: drive C: is mapped twice"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse_drive_map(c.spec, &error)) << c.spec;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+using Drives = DosFixture;
+
+TEST_F(Drives, CurrentDriveIsTheLongestMatchOfTheWorkingDirectory) {
+    fs::create_directories(c / "work" / "inner");
+    d = c / "work"; // D: inside C:
+    Dos& dos = this->dos(c / "work" / "inner");
+    EXPECT_EQ(dos.current_drive(), 3);
+    EXPECT_EQ(dos.getcwd(), "D:\\INNER");
+    EXPECT_EQ(dos.current_directory(2), "\\");
+}
+
+TEST_F(Drives, WorkingDirectoryOutsideEveryDriveIsRefused) {
+    DosConfig config;
+    config.drives = {{2, c.string()}};
+    config.working_directory = d.string();
+    std::string error;
+    EXPECT_EQ(make_host_dos(machine.video, machine.keyboard, machine.display, config, &error), nullptr);
+    EXPECT_NE(error.find("is on no drive of QUOREL_DRIVES"), std::string::npos) << error;
+}
+
+TEST_F(Drives, EachDriveKeepsItsOwnCurrentDirectory) {
+    fs::create_directories(c / "work" / "sub");
+    fs::create_directories(d / "files");
+    Dos& dos = this->dos(c / "work");
+    EXPECT_EQ(dos.getcwd(), "C:\\WORK");
+
+    EXPECT_EQ(dos.change_directory("D:\\FILES"), dos_error::none);
+    EXPECT_EQ(dos.current_drive(), 2) << "changing another drive's directory keeps the drive";
+    EXPECT_EQ(dos.current_directory(3), "\\FILES");
+    EXPECT_EQ(dos.getcwd(), "C:\\WORK");
+
+    EXPECT_EQ(dos.change_directory("sub"), dos_error::none);
+    EXPECT_EQ(dos.getcwd(), "C:\\WORK\\SUB");
+    EXPECT_EQ(dos.change_directory("D:.."), dos_error::none);
+    EXPECT_EQ(dos.current_directory(3), "\\");
+
+    dos.select_drive(3);
+    EXPECT_EQ(dos.getcwd(), "D:\\");
+    EXPECT_EQ(dos.current_directory(-1), "\\");
+    dos.select_drive(0); // A: is not mapped
+    EXPECT_EQ(dos.current_drive(), 3);
+    EXPECT_FALSE(dos.drive_exists(0));
+    EXPECT_TRUE(dos.drive_exists(2));
+    EXPECT_EQ(dos.change_directory("C:\\"), dos_error::none);
+    EXPECT_EQ(dos.current_directory(2), "\\");
+}
+
+TEST_F(Drives, PathsStayInsideTheirDrive) {
+    fs::create_directories(c / "a" / "b");
+    Dos& dos = this->dos();
+    struct Case {
+        const char* path;
+        int result;
+        const char* cwd;
+    } cases[] = {
+        {"C:\\..", dos_error::none, "C:\\"},
+        {"\\A\\B\\..\\..\\..\\..", dos_error::none, "C:\\"},
+        {"\\a\\.\\b", dos_error::none, "C:\\A\\B"},
+        {"..\\..\\..\\a", dos_error::none, "C:\\A"},
+        {"C:/a/b", dos_error::none, "C:\\A\\B"},
+        {"\\nothing", dos_error::path_not_found, "C:\\A\\B"},
+        {"Q:\\DATA", dos_error::invalid_drive, "C:\\A\\B"},
+        {"\\a\\b\\", dos_error::none, "C:\\A\\B"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dos.change_directory(c.path), c.result) << c.path;
+        EXPECT_EQ(dos.getcwd(), c.cwd) << c.path;
+    }
+}
+
+TEST_F(Drives, LookupsAcceptDosNamesAliasesAndLongNames) {
+    fs::create_directories(c / "Program Files" / "Long Directory Name");
+    fs::create_directories(c / "docs");
+    fs::create_directories(c / "Mixed");
+    fs::create_directories(c / "mixed");
+    fs::create_directories(c / "real" / "target");
+    fs::create_directory_symlink(c / "real" / "target", c / "linked");
+    Dos& dos = this->dos();
+    struct Case {
+        const char* path;
+        int result;
+        const char* cwd; // after a successful change
+    } cases[] = {
+        {"\\DOCS", dos_error::none, "C:\\DOCS"},
+        {"\\docs", dos_error::none, "C:\\DOCS"},
+        {"\\DoCs", dos_error::none, "C:\\DOCS"},
+        {"\\PROGRA~1", dos_error::none, "C:\\PROGRA~1"},
+        {"\\progra~1\\longdi~1", dos_error::none, "C:\\PROGRA~1\\LONGDI~1"},
+        {"\\Program Files\\Long Directory Name", dos_error::none, "C:\\PROGRA~1\\LONGDI~1"},
+        {"\\program files", dos_error::none, "C:\\PROGRA~1"},
+        {"\\MIXED~1", dos_error::none, "C:\\MIXED~1"}, // "Mixed" sorts before "mixed"
+        {"\\MIXED~2", dos_error::none, "C:\\MIXED~2"},
+        {"\\mixed", dos_error::none, "C:\\MIXED~2"},
+        {"\\PROGRA~2", dos_error::path_not_found, nullptr},
+        {"\\linked", dos_error::path_not_found, nullptr}, // a link to a directory is not followed
+        {"\\real\\target", dos_error::none, "C:\\REAL\\TARGET"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(dos.change_directory("C:\\"), dos_error::none);
+        EXPECT_EQ(dos.change_directory(c.path), c.result) << c.path;
+        if (c.cwd) {
+            EXPECT_EQ(dos.getcwd(), c.cwd) << c.path;
+        }
+    }
+}
+
+} // namespace
+} // namespace quorel::test

@@ -1,0 +1,175 @@
+// Find first / find next: masks, wildcards, "." and "..", the record's fields, links, large
+// files and several searches at once.
+#include "dos_fixture.h"
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+namespace fs = std::filesystem;
+
+namespace quorel::test {
+namespace {
+
+struct Found {
+    std::string name;
+    std::uint8_t attribute;
+    bool operator==(const Found&) const = default;
+};
+
+void PrintTo(const Found& f, std::ostream* os) { *os << f.name << "/" << int(f.attribute); }
+
+struct Find : DosFixture {
+    std::vector<Found> all(Dos& dos, std::string_view pattern, std::uint8_t mask) {
+        std::vector<Found> out;
+        FindRecord record;
+        for (int e = dos.find_first(pattern, mask, record); e == dos_error::none; e = dos.find_next(record))
+            out.push_back({record.name, record.attribute});
+        return out;
+    }
+    void set_mtime(const fs::path& file, std::time_t when) {
+        timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+};
+
+TEST_F(Find, MasksChooseWhatComesBack) {
+    fs::create_directories(c / "work" / "sub");
+    write_file(c / "work" / "plain.txt", "x");
+    write_file(c / "work" / ".hidden", "x");
+    write_file(c / "work" / "locked.txt", "x");
+    fs::permissions(c / "work" / "locked.txt", fs::perms::owner_read);
+    write_file(c / "work" / "system.sys", "x");
+    ASSERT_EQ(::setxattr((c / "work" / "system.sys").c_str(), "user.DOSATTRIB", "0x04", 4, 0), 0);
+    Dos& dos = this->dos();
+    const std::uint8_t ro = dos_attr::read_only, dir = dos_attr::directory, hid = dos_attr::hidden,
+                       sys = dos_attr::system;
+    struct Case {
+        std::uint8_t mask;
+        std::vector<Found> found;
+    } cases[] = {
+        {0x00, {{"LOCKED.TXT", ro}, {"PLAIN.TXT", 0}}},
+        {0x10, {{".", dir}, {"..", dir}, {"LOCKED.TXT", ro}, {"PLAIN.TXT", 0}, {"SUB", dir}}},
+        {0x02, {{"HIDDEN~1", hid}, {"LOCKED.TXT", ro}, {"PLAIN.TXT", 0}}},
+        {0x04, {{"LOCKED.TXT", ro}, {"PLAIN.TXT", 0}, {"SYSTEM.SYS", sys}}},
+        {0x27, {{"HIDDEN~1", hid}, {"LOCKED.TXT", ro}, {"PLAIN.TXT", 0}, {"SYSTEM.SYS", sys}}},
+        {0x37,
+         {{".", dir}, {"..", dir}, {"HIDDEN~1", hid}, {"LOCKED.TXT", ro}, {"PLAIN.TXT", 0}, {"SUB", dir},
+          {"SYSTEM.SYS", sys}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(all(dos, "\\WORK\\*.*", c.mask), c.found) << "mask " << int(c.mask);
+    EXPECT_EQ(all(dos, "\\*.*", 0x10), (std::vector<Found>{{"WORK", dir}})) << "no dots in a root";
+    EXPECT_EQ(all(dos, "\\WORK\\*.TXT", 0x00), (std::vector<Found>{{"LOCKED.TXT", ro}, {"PLAIN.TXT", 0}}));
+    EXPECT_EQ(all(dos, "\\work\\plain.txt", 0x00), (std::vector<Found>{{"PLAIN.TXT", 0}}));
+    EXPECT_EQ(all(dos, "\\WORK\\SUB", 0x00), std::vector<Found>{}) << "a directory only when asked";
+    EXPECT_EQ(all(dos, "\\WORK\\SUB", 0x10), (std::vector<Found>{{"SUB", dir}}));
+    FindRecord record;
+    EXPECT_EQ(dos.find_first("\\NOWHERE\\*.*", 0x10, record), dos_error::path_not_found);
+    EXPECT_EQ(dos.find_first("Q:\\*.*", 0x10, record), dos_error::invalid_drive);
+    EXPECT_EQ(dos.find_first("\\WORK\\*.ZIP", 0x10, record), dos_error::no_more_files);
+}
+
+TEST_F(Find, RecordHoldsSizeTimeAndDate) {
+    write_file(c / "new.dat", "hello");
+    write_file(c / "old.dat", "");
+    std::tm when{};
+    when.tm_year = 2024 - 1900;
+    when.tm_mon = 2;
+    when.tm_mday = 15;
+    when.tm_hour = 13;
+    when.tm_min = 45;
+    when.tm_sec = 31;
+    when.tm_isdst = -1;
+    set_mtime(c / "new.dat", std::mktime(&when));
+    set_mtime(c / "old.dat", 86400 * 365); // 1971
+    Dos& dos = this->dos();
+    FindRecord record;
+    ASSERT_EQ(dos.find_first("NEW.DAT", 0, record), dos_error::none);
+    EXPECT_EQ(record.size, 5u);
+    EXPECT_EQ(record.full_size, 5u);
+    EXPECT_EQ(record.date, ((2024 - 1980) << 9) | (3 << 5) | 15);
+    EXPECT_EQ(record.time, (13 << 11) | (45 << 5) | 15);
+    ASSERT_EQ(dos.find_first("OLD.DAT", 0, record), dos_error::none);
+    EXPECT_EQ(record.date, (0 << 9) | (1 << 5) | 1) << "before 1980 shows as 1980-01-01";
+    EXPECT_EQ(record.time, 0);
+}
+
+TEST_F(Find, FilesOfFourGibibytesAndMoreSaturateTheDosSize) {
+    struct Case {
+        std::uint64_t size;
+        std::uint32_t dos_size;
+    } cases[] = {{0xFFFFFFFEull, 0xFFFFFFFEu}, {0xFFFFFFFFull, 0xFFFFFFFFu}, {0x100000000ull, 0xFFFFFFFFu},
+                 {0x500000123ull, 0xFFFFFFFFu}};
+    for (const auto& k : cases) {
+        fs::path file = c / "big.bin";
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(k.size)), 0); // sparse: no disk space taken
+        ::close(fd);
+        FindRecord record;
+        ASSERT_EQ(this->dos().find_first("BIG.BIN", 0, record), dos_error::none);
+        EXPECT_EQ(record.size, k.dos_size) << k.size;
+        EXPECT_EQ(record.full_size, k.size);
+    }
+}
+
+TEST_F(Find, LinksToFilesAreFilesAndOtherLinksAreAbsent) {
+    fs::create_directories(c / "dir" / "real");
+    write_file(c / "dir" / "target.txt", "12345678");
+    fs::create_symlink(c / "dir" / "target.txt", c / "dir" / "link.txt");
+    fs::create_symlink(c / "dir" / "missing", c / "dir" / "broken.txt");
+    fs::create_directory_symlink(c / "dir" / "real", c / "dir" / "dirlink");
+    Dos& dos = this->dos();
+    EXPECT_EQ(all(dos, "\\DIR\\*.*", 0x37),
+              (std::vector<Found>{{".", 0x10}, {"..", 0x10}, {"LINK.TXT", 0}, {"REAL", 0x10}, {"TARGET.TXT", 0}}));
+    FindRecord record;
+    ASSERT_EQ(dos.find_first("\\DIR\\LINK.TXT", 0, record), dos_error::none);
+    EXPECT_EQ(record.size, 8u);
+    EXPECT_EQ(dos.find_first("\\DIR\\DIRLINK", 0x10, record), dos_error::no_more_files);
+    EXPECT_EQ(dos.find_first("\\DIR\\BROKEN.TXT", 0x27, record), dos_error::no_more_files);
+}
+
+TEST_F(Find, SeveralSearchesRunAtOnce) {
+    fs::create_directories(c / "a");
+    fs::create_directories(c / "b");
+    for (const char* name : {"1", "2", "3"}) {
+        write_file(c / "a" / name, "x");
+        write_file(c / "b" / (std::string(name) + ".b"), "x");
+    }
+    Dos& dos = this->dos();
+    FindRecord ra, rb;
+    ASSERT_EQ(dos.find_first("\\A\\*.*", 0, ra), dos_error::none);
+    ASSERT_EQ(dos.find_first("\\B\\*.*", 0, rb), dos_error::none);
+    std::string seen = std::string(ra.name) + rb.name;
+    ASSERT_EQ(dos.find_next(ra), dos_error::none);
+    seen += ra.name;
+    ASSERT_EQ(dos.find_next(rb), dos_error::none);
+    seen += rb.name;
+    ASSERT_EQ(dos.find_next(ra), dos_error::none);
+    seen += ra.name;
+    EXPECT_EQ(dos.find_next(ra), dos_error::no_more_files);
+    ASSERT_EQ(dos.find_next(rb), dos_error::none);
+    seen += rb.name;
+    EXPECT_EQ(dos.find_next(rb), dos_error::no_more_files);
+    EXPECT_EQ(seen, "11.B22.B33.B");
+    FindRecord stranger{};
+    EXPECT_EQ(dos.find_next(stranger), dos_error::no_more_files);
+}
+
+TEST_F(Find, AnotherMountIsNotPartOfTheDrive) {
+    fs::create_directories(c / "mnt");
+    fs::create_directories(c / "plain");
+    if (::geteuid() != 0 || ::system(("mount -t tmpfs -o size=64k tmpfs '" + (c / "mnt").string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a file system here";
+    Dos& dos = this->dos();
+    auto found = all(dos, "\\*.*", 0x10);
+    EXPECT_EQ(::system(("umount '" + (c / "mnt").string() + "'").c_str()), 0);
+    EXPECT_EQ(found, (std::vector<Found>{{"PLAIN", 0x10}}));
+}
+
+} // namespace
+} // namespace quorel::test

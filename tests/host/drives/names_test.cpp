@@ -1,0 +1,93 @@
+// 8.3 names, aliases and the find wildcards.
+#include "host/drives/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quorel {
+namespace {
+
+TEST(DosName, ValidNamesAreThoseDosCouldHold) {
+    struct Case {
+        const char* name;
+        bool valid;
+    } cases[] = {
+        {"README.TXT", true},  {"readme.txt", true},   {"A", true},           {"ABCDEFGH.IJK", true},
+        {"ABCDEFGHI", false},  {"ABC.DEFG", false},    {"A.B.C", false},      {"my file", false},
+        {".profile", false},   {"NAME.", false},       {"", false},           {"a+b", false},
+        {"x=y", false},        {"semi;colon", false},  {"{~}!#$%.&'(", true}, {"caf\xC3\xA9", false},
+        {"tab\there", false},  {"1-2_3@4^", true},     {"[x]", false},        {"a,b", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_dos_name(c.name), c.valid) << c.name;
+}
+
+std::vector<std::string> shown(std::vector<std::string> host) {
+    std::sort(host.begin(), host.end());
+    std::vector<std::string_view> views(host.begin(), host.end());
+    return dos_names_for(views);
+}
+
+TEST(DosName, DirectoriesShowUpperCaseNamesOrStableAliases) {
+    struct Case {
+        std::vector<std::string> host; // sorted in byte order
+        std::vector<std::string> dos;
+    } cases[] = {
+        {{"readme.txt"}, {"README.TXT"}},
+        {{"Makefile", "notes.md"}, {"MAKEFILE", "NOTES.MD"}},
+        {{"Long File Name.txt"}, {"LONGFI~1.TXT"}},
+        {{"archive.tar.gz"}, {"ARCHIV~1.GZ"}},
+        {{".bashrc"}, {"BASHRC~1"}},
+        {{"README.TXT", "readme.txt"}, {"README~1.TXT", "README~2.TXT"}},
+        {{"document one.txt", "document two.txt"}, {"DOCUME~1.TXT", "DOCUME~2.TXT"}},
+        // An alias never takes a name that a host file already shows.
+        {{"DOCUME~1.TXT", "document one.txt"}, {"DOCUME~1.TXT", "DOCUME~2.TXT"}},
+        {{"caf\xC3\xA9.txt"}, {"CAF_~1.TXT"}},
+        {{"a+b.c"}, {"A_B~1.C"}},
+        {{"x.longext"}, {"X~1.LON"}},
+        {{"..."}, {"_~1"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shown(c.host), c.dos) << c.host.front();
+}
+
+TEST(DosName, NumbersGrowPastNineAndStayUnique) {
+    std::vector<std::string> host;
+    for (int i = 0; i < 12; ++i)
+        host.push_back("longname " + std::to_string(100 + i) + ".dat");
+    auto dos = shown(host);
+    EXPECT_EQ(dos[0], "LONGNA~1.DAT");
+    EXPECT_EQ(dos[8], "LONGNA~9.DAT");
+    EXPECT_EQ(dos[9], "LONGN~10.DAT");
+    EXPECT_EQ(dos[11], "LONGN~12.DAT");
+    auto sorted = dos;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_EQ(shown(host), dos) << "the same directory gives the same aliases";
+}
+
+TEST(DosName, WildcardsMatchNameAndExtensionApart) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "README.TXT", true}, {"*.*", "MAKEFILE", true},   {"*.*", ".", true},
+        {"*.*", "..", true},         {"*.TXT", "README.TXT", true}, {"*.TXT", "README.DOC", false},
+        {"R*.*", "README.TXT", true}, {"R*.*", "NOTES", false},   {"READ????.TXT", "README.TXT", true},
+        {"?.TXT", "AB.TXT", false},  {"??.TXT", "A.TXT", true},   {"*", "MAKEFILE", true},
+        {"*", "README.TXT", false},  {"*.", "MAKEFILE", true},    {"readme.txt", "README.TXT", true},
+        {"RE*ME.TXT", "REXX.TXT", true}, // * ends the comparison of its field
+        {"*.T*", "A.TOC", true},     {"*.T?", "A.TOC", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matches_dos_pattern(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+    EXPECT_TRUE(matches_every_name("*.*"));
+    EXPECT_TRUE(matches_every_name("????????.???"));
+    EXPECT_FALSE(matches_every_name("*"));
+    EXPECT_FALSE(matches_every_name("*.TXT"));
+}
+
+} // namespace
+} // namespace quorel
