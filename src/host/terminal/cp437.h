@@ -1,0 +1,19 @@
+// Code page 437 as the PC shows it, for the terminal: every byte has a glyph, the control
+// range included (01h is a smiling face, 1Ah an arrow).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorel::host {
+
+// The Unicode character the PC shows for `byte` (00h as a blank).
+char32_t cp437_to_unicode(std::uint8_t byte);
+// A printable ASCII stand-in for terminals without UTF-8: box lines as + - | =, shades as #.
+char cp437_to_ascii(std::uint8_t byte);
+// The byte whose glyph is `character`, or -1. ASCII letters and digits are themselves.
+int unicode_to_cp437(char32_t character);
+
+void append_utf8(std::string& out, char32_t character);
+
+} // namespace quorel::host

@@ -1,0 +1,21 @@
+// The terminal handed to child programs and back, and Ctrl-C as the break key.
+#pragma once
+
+#include "host/terminal/terminal.h"
+#include "host/terminal/terminal_guard.h"
+#include "platform/display.h"
+
+namespace quorel::host {
+
+class HostDisplay : public Display {
+public:
+    explicit HostDisplay(Terminal& terminal) : terminal_(terminal) {}
+    void release_for_child() override { terminal_.release_for_child(); }
+    void reclaim_after_child() override { terminal_.reclaim_after_child(); }
+    void trap_break(volatile int* latch) override { guard::set_break_latch(latch); }
+
+private:
+    Terminal& terminal_;
+};
+
+} // namespace quorel::host

@@ -1,0 +1,157 @@
+#include "host/terminal/key_decoder.h"
+
+#include "host/terminal/cp437.h"
+#include "platform/video.h"
+
+#include <termkey.h>
+
+#include <cctype>
+#include <cstring>
+#include <new>
+
+namespace quorel::host {
+namespace {
+
+// Some terminfo entries name "ESC [ <" as the mouse key, which makes libtermkey read SGR mouse
+// reports as old-style ones; without it the CSI parser reads them right.
+const char* drop_terminfo_mouse(const char* name, const char* value, void*) {
+    if (value && std::strcmp(name, "key_mouse") == 0) return nullptr;
+    return value;
+}
+
+std::uint8_t digit_scan(char digit) { return digit == '0' ? 11 : static_cast<std::uint8_t>(digit - '1' + 2); }
+
+std::optional<KeyEvent> from_character(long codepoint, int modifiers, bool utf8) {
+    const bool alt = (modifiers & TERMKEY_KEYMOD_ALT) != 0;
+    const bool ctrl = (modifiers & TERMKEY_KEYMOD_CTRL) != 0;
+    if (codepoint < 0x80 && std::isalpha(static_cast<int>(codepoint))) {
+        const char letter = static_cast<char>(codepoint);
+        const std::uint8_t scan_code = scan::of_letter(letter);
+        if (alt) return KeyEvent{0, scan_code};
+        // Backspace sent as 08h arrives as Ctrl-H.
+        if (ctrl && (letter == 'h' || letter == 'H')) return KeyEvent{8, scan::backspace};
+        if (ctrl) return KeyEvent{static_cast<std::uint8_t>(letter & 0x1F), scan_code};
+        return KeyEvent{static_cast<std::uint8_t>(letter), scan_code};
+    }
+    if (alt || ctrl) return std::nullopt;
+    if (codepoint == ' ') return KeyEvent{' ', scan::space};
+    // A terminal outside application keypad mode sends the keypad's plus as a plain '+'.
+    if (codepoint == '+') return KeyEvent{'+', scan::keypad_plus};
+    if (codepoint >= '0' && codepoint <= '9') {
+        const char digit = static_cast<char>(codepoint);
+        return KeyEvent{static_cast<std::uint8_t>(digit), digit_scan(digit)};
+    }
+    if (codepoint > 0x20 && codepoint < 0x7F) return KeyEvent{static_cast<std::uint8_t>(codepoint), 0};
+    if (!utf8) return std::nullopt; // a byte of an unknown 8-bit character set
+    const int byte = unicode_to_cp437(static_cast<char32_t>(codepoint));
+    if (byte < 0x80) return std::nullopt;
+    return KeyEvent{static_cast<std::uint8_t>(byte), 0};
+}
+
+std::optional<KeyEvent> from_symbol(TermKeySym sym) {
+    switch (sym) {
+    case TERMKEY_SYM_UP: return KeyEvent{0, scan::up};
+    case TERMKEY_SYM_DOWN: return KeyEvent{0, scan::down};
+    case TERMKEY_SYM_LEFT: return KeyEvent{0, scan::left};
+    case TERMKEY_SYM_RIGHT: return KeyEvent{0, scan::right};
+    case TERMKEY_SYM_HOME:
+    case TERMKEY_SYM_FIND: return KeyEvent{0, scan::home}; // ESC [ 1 ~
+    case TERMKEY_SYM_END:
+    case TERMKEY_SYM_SELECT: return KeyEvent{0, scan::end}; // ESC [ 4 ~
+    case TERMKEY_SYM_PAGEUP: return KeyEvent{0, scan::page_up};
+    case TERMKEY_SYM_PAGEDOWN: return KeyEvent{0, scan::page_down};
+    case TERMKEY_SYM_INSERT: return KeyEvent{0, 82};
+    case TERMKEY_SYM_DELETE: return KeyEvent{0, 83};
+    case TERMKEY_SYM_ENTER:
+    case TERMKEY_SYM_KPENTER: return KeyEvent{13, scan::enter};
+    case TERMKEY_SYM_ESCAPE: return KeyEvent{27, scan::escape};
+    case TERMKEY_SYM_BACKSPACE:
+    case TERMKEY_SYM_DEL: return KeyEvent{8, scan::backspace};
+    case TERMKEY_SYM_TAB: return KeyEvent{9, scan::tab};
+    case TERMKEY_SYM_SPACE: return KeyEvent{' ', scan::space};
+    case TERMKEY_SYM_KPPLUS: return KeyEvent{'+', scan::keypad_plus};
+    case TERMKEY_SYM_KPMINUS: return KeyEvent{'-', 74};
+    case TERMKEY_SYM_KPMULT: return KeyEvent{'*', 55};
+    case TERMKEY_SYM_KPDIV: return KeyEvent{'/', 53};
+    case TERMKEY_SYM_KPPERIOD: return KeyEvent{'.', 83};
+    default: break;
+    }
+    if (sym >= TERMKEY_SYM_KP0 && sym <= TERMKEY_SYM_KP9) {
+        const char digit = static_cast<char>('0' + (sym - TERMKEY_SYM_KP0));
+        return KeyEvent{static_cast<std::uint8_t>(digit), 0};
+    }
+    return std::nullopt;
+}
+
+std::optional<KeyEvent> from_function(int number) {
+    if (number >= 1 && number <= 10) return KeyEvent{0, static_cast<std::uint8_t>(58 + number)};
+    if (number == 11 || number == 12) return KeyEvent{0, static_cast<std::uint8_t>(133 + number - 11)};
+    return std::nullopt;
+}
+
+std::optional<KeyEvent> from_mouse(TermKey* tk, const TermKeyKey& key) {
+    TermKeyMouseEvent event{};
+    int button = 0, line = 0, column = 0;
+    if (termkey_interpret_mouse(tk, &key, &event, &button, &line, &column) != TERMKEY_RES_KEY) return std::nullopt;
+    if (event != TERMKEY_MOUSE_PRESS || (button != 1 && button != 3)) return std::nullopt;
+    const int row = line - 1, col = column - 1;
+    if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return std::nullopt;
+    KeyEvent click;
+    click.mouse_button = button == 1 ? 1 : 2;
+    click.row = row;
+    click.col = col;
+    return click;
+}
+
+} // namespace
+
+KeyDecoder::KeyDecoder(const char* term, bool utf8) : utf8_(utf8) {
+    const int flags = TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_NOSTART | (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW);
+    termkey_ = termkey_new_abstract(term && *term ? term : "xterm", flags);
+    if (!termkey_) termkey_ = termkey_new_abstract("xterm", flags);
+    if (!termkey_) throw std::bad_alloc();
+    termkey_hook_terminfo_getstr(termkey_, drop_terminfo_mouse, nullptr);
+    termkey_start(termkey_);
+}
+
+KeyDecoder::~KeyDecoder() { termkey_destroy(termkey_); }
+
+void KeyDecoder::push(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
+        if (taken == 0) break; // the buffer is full: the rest of a burst is dropped
+        bytes.remove_prefix(taken);
+    }
+}
+
+std::optional<KeyEvent> KeyDecoder::next(std::uint64_t now_ms) {
+    for (;;) {
+        TermKeyKey key{};
+        TermKeyResult result = termkey_getkey(termkey_, &key);
+        if (result == TERMKEY_RES_AGAIN) {
+            if (!waiting_since_) waiting_since_ = now_ms;
+            if (now_ms - *waiting_since_ < static_cast<std::uint64_t>(esc_wait_ms)) return std::nullopt;
+            result = termkey_getkey_force(termkey_, &key);
+        }
+        waiting_since_.reset();
+        if (result != TERMKEY_RES_KEY) return std::nullopt;
+        std::optional<KeyEvent> event;
+        switch (key.type) {
+        case TERMKEY_TYPE_UNICODE: event = from_character(key.code.codepoint, key.modifiers, utf8_); break;
+        case TERMKEY_TYPE_KEYSYM: event = from_symbol(key.code.sym); break;
+        case TERMKEY_TYPE_FUNCTION: event = from_function(key.code.number); break;
+        case TERMKEY_TYPE_MOUSE: event = from_mouse(termkey_, key); break;
+        default: break;
+        }
+        if (event) return event;
+    }
+}
+
+std::optional<int> KeyDecoder::wait_for_rest(std::uint64_t now_ms) const {
+    if (!waiting_since_) return std::nullopt;
+    const std::uint64_t waited = now_ms - *waiting_since_;
+    if (waited >= static_cast<std::uint64_t>(esc_wait_ms)) return 0;
+    return esc_wait_ms - static_cast<int>(waited);
+}
+
+} // namespace quorel::host

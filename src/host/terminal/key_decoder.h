@@ -1,0 +1,42 @@
+// Terminal input bytes to PC key events, through libtermkey. Bytes are pushed in by the caller
+// (from the terminal, or from a test), and the time is the caller's too, so the wait that tells
+// a lone Esc from the start of a longer sequence can be tested without sleeping.
+#pragma once
+
+#include "platform/keyboard.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+struct TermKey;
+
+namespace quorel::host {
+
+// How long an Esc waits for the rest of a sequence before it counts as the Esc key.
+inline constexpr int esc_wait_ms = 35;
+
+class KeyDecoder {
+public:
+    // `term` names the terminal type whose key sequences to know; `utf8` whether the terminal
+    // sends UTF-8 (characters are then taken back to code page 437).
+    KeyDecoder(const char* term, bool utf8);
+    ~KeyDecoder();
+    KeyDecoder(const KeyDecoder&) = delete;
+    KeyDecoder& operator=(const KeyDecoder&) = delete;
+
+    void push(std::string_view bytes);
+    // The next key from the pushed bytes at time `now_ms`, or nothing yet. Input that is not a
+    // key the program knows (a mouse release, an unknown sequence) is passed over.
+    std::optional<KeyEvent> next(std::uint64_t now_ms);
+    // While an Esc (or an unfinished sequence) waits: how many milliseconds from `now_ms` until
+    // next() will settle it; nothing when no bytes wait.
+    std::optional<int> wait_for_rest(std::uint64_t now_ms) const;
+
+private:
+    TermKey* termkey_;
+    bool utf8_;
+    std::optional<std::uint64_t> waiting_since_;
+};
+
+} // namespace quorel::host

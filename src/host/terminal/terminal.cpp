@@ -1,0 +1,120 @@
+#include "host/terminal/terminal.h"
+
+#include "host/terminal/terminal_guard.h"
+#include "platform/program_end.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace quorel::host {
+
+bool Terminal::fits(TerminalSize size) {
+    // A terminal that does not tell its size is taken to be big enough.
+    if (size.cols == 0 && size.rows == 0) return true;
+    return size.cols >= screen_cols && size.rows >= screen_rows;
+}
+
+bool Terminal::start(const Environment& environment, std::string* error) {
+    if (!session_.open(error)) return false;
+    size_ = size_at_start_ = session_.size();
+    options_.utf8 = locale_is_utf8(environment);
+    options_.monochrome = wants_monochrome(environment);
+    video_.mode = !fits(size_) ? 1 : options_.monochrome ? 7 : 3;
+    auto term = environment.find("TERM");
+    decoder_ = std::make_unique<KeyDecoder>(term == environment.end() ? "" : term->second.c_str(), options_.utf8);
+    session_.enter_program_modes();
+    started_ = true;
+    return true;
+}
+
+void Terminal::finish() {
+    if (!started_) return;
+    present();
+    session_.restore();
+    started_ = false;
+}
+
+void Terminal::present() {
+    if (!started_ || child_has_terminal_) return;
+    check_size();
+    // Not an 80-column text mode: the program draws nothing, and neither does the terminal.
+    if (video_.mode != 3 && video_.mode != 7 && video_.mode != 2) return;
+    if (!fits(size_)) return;
+    session_.write(render_changes(shown_, video_, options_));
+}
+
+void Terminal::check_size() {
+    if (!guard::take_resize()) return;
+    const TerminalSize now = session_.size();
+    if (now == size_) return;
+    size_ = now;
+    // The terminal may have wrapped or cleared what it showed: all of it is sent again.
+    forget_shown(shown_);
+}
+
+void Terminal::set_mouse(bool on) { session_.set_mouse(on); }
+
+std::uint64_t Terminal::now_ms() const {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void Terminal::pump(int timeout_ms) {
+    if (!started_) return;
+    if (auto rest = decoder_->wait_for_rest(now_ms())) timeout_ms = timeout_ms < 0 ? *rest : std::min(timeout_ms, *rest);
+    std::string input;
+    const WaitEnd end = session_.wait(timeout_ms, input);
+    if (end == WaitEnd::signal) present(); // a resize repaints at once
+    if (!input.empty()) decoder_->push(input);
+    while (auto key = decoder_->next(now_ms())) keys_.push_back(*key);
+}
+
+KeyEvent Terminal::take_key() {
+    present();
+    while (keys_.empty()) {
+        if (!started_) end_program(1); // no terminal: no key will ever come
+        pump(-1);
+    }
+    const KeyEvent key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+bool Terminal::key_waiting() {
+    present();
+    if (keys_.empty()) pump(0);
+    return !keys_.empty();
+}
+
+void Terminal::sleep_ms(int ms) {
+    present();
+    const std::uint64_t deadline = now_ms() + static_cast<std::uint64_t>(std::max(ms, 0));
+    while (keys_.empty() && started_) {
+        const std::uint64_t now = now_ms();
+        if (now >= deadline) break;
+        pump(static_cast<int>(deadline - now));
+    }
+}
+
+void Terminal::release_for_child() {
+    if (!started_ || child_has_terminal_) return;
+    present();
+    // The child finds the cursor where the program left it, and shown.
+    if (video_.cursor_row >= 0 && video_.cursor_row < screen_rows && video_.cursor_col >= 0 &&
+        video_.cursor_col < screen_cols) {
+        session_.write("\x1b[" + std::to_string(video_.cursor_row + 1) + ";" + std::to_string(video_.cursor_col + 1) +
+                       "H");
+    }
+    session_.suspend_for_child();
+    child_has_terminal_ = true;
+}
+
+void Terminal::reclaim_after_child() {
+    if (!started_ || !child_has_terminal_) return;
+    session_.resume_after_child();
+    child_has_terminal_ = false;
+    size_ = session_.size();
+    forget_shown(shown_);
+}
+
+} // namespace quorel::host

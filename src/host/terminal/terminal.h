@@ -1,0 +1,64 @@
+// The terminal as the host machine uses it: presents the video buffer, gathers keys and clicks,
+// waits for them or for time to pass, and hands the terminal to child programs.
+#pragma once
+
+#include "host/terminal/key_decoder.h"
+#include "host/terminal/renderer.h"
+#include "host/terminal/terminal_traits.h"
+#include "host/terminal/tty_session.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace quorel::host {
+
+class Terminal {
+public:
+    explicit Terminal(Video& video) : video_(video) {}
+
+    // Opens the terminal, chooses the video mode (3 colour, 7 monochrome, 1 when smaller than
+    // 80 x 25) and switches the program's modes on. False and a reason when there is no terminal.
+    bool start(const Environment& environment, std::string* error);
+    // The last present and the terminal as it was found.
+    void finish();
+
+    void present();
+    void set_mouse(bool on);
+    // Waits for the next key or click and takes it.
+    KeyEvent take_key();
+    // Whether a key or click is waiting (it stays waiting).
+    bool key_waiting();
+    // Waits `ms`, or less when a key arrives (it stays waiting).
+    void sleep_ms(int ms);
+    std::uint64_t now_ms() const;
+
+    void release_for_child();
+    void reclaim_after_child();
+
+    TerminalSize size_at_start() const { return size_at_start_; }
+    bool too_small_at_start() const { return !fits(size_at_start_); }
+    TtySession& session() { return session_; }
+
+private:
+    static bool fits(TerminalSize size);
+    // One wait of at most `timeout_ms` for input or a signal; decoded keys join the queue.
+    void pump(int timeout_ms);
+    void check_size();
+
+    Video& video_;
+    TtySession session_;
+    std::unique_ptr<KeyDecoder> decoder_;
+    ShownScreen shown_;
+    RenderOptions options_;
+    std::deque<KeyEvent> keys_;
+    TerminalSize size_;
+    TerminalSize size_at_start_;
+    bool started_ = false;
+    bool child_has_terminal_ = false;
+};
+
+} // namespace quorel::host
