@@ -93,11 +93,16 @@ private:
 class TestDisplay : public Display {
 public:
     explicit TestDisplay(ScriptKeyboard& keyboard) : keyboard_(keyboard) {}
-    void release_for_child() override { ++released; }
+    void release_for_child() override {
+        ++released;
+        if (on_release) on_release();
+    }
     void reclaim_after_child() override { ++reclaimed; }
     void trap_break(volatile int* latch) override { keyboard_.break_latch = latch; }
     int released = 0;
     int reclaimed = 0;
+    // Runs at every hand-over to a child, before it starts: the screen as the child finds it.
+    std::function<void()> on_release;
 
 private:
     ScriptKeyboard& keyboard_;
