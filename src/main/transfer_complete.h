@@ -1,0 +1,19 @@
+// The end of every transfer: the Transfer Complete screen and its tone, or, when the driver
+// could not be started at all, a screen that says so.
+#pragma once
+
+#include "launch/launch.h"
+#include "session/session.h"
+
+namespace quorel {
+
+inline constexpr int exit_driver_not_started = 2;
+
+// After the launcher of protocol `letter` returned `result`. Never returns: ends the program
+// with 0, or with exit_driver_not_started.
+[[noreturn]] void finish_transfer(Session& session, char letter, const LaunchResult& result);
+
+// One row of the file results shown under " Transfer Complete ".
+std::string transfer_file_line(const TransferLogEntry& entry, int direction);
+
+} // namespace quorel
