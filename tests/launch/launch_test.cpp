@@ -117,6 +117,40 @@ TEST_F(LauncherTest, DriverStatusAndItsLogComeBack) {
     EXPECT_FALSE(result.files[1].success());
 }
 
+// The browser's tree lists \, DL, UP, WORK, SUB (under WORK); Enter opens a directory's
+// files sorted by name and Enter on the first one picks it.
+TEST_F(LauncherTest, PickedFileBecomesTheUploadPathAndName) {
+    struct {
+        const char* label;
+        int downs; // in the tree
+        const char* upload_path;
+        const char* element;
+    } const cases[] = {
+        {"subdirectory", 4, "\\WORK\\SUB", "\\WORK\\SUB\\A.ZIP"},
+        {"root", 0, "", "\\A.ZIP"},
+    };
+    for (const auto& c : cases) {
+        LaunchFixture local;
+        std::filesystem::create_directories(local.scenario.c_root / "WORK" / "SUB");
+        write_file(local.scenario.c_root / "WORK" / "SUB" / "A.ZIP", "a");
+        write_file(local.scenario.c_root / "A.ZIP", "a");
+        const std::filesystem::path local_record = local.scenario.root / "arguments";
+        write_recording_program(local.scenario.c_root / "DSZ", local_record);
+        Session& session = local.start();
+        local.scenario.keys().press(keys::enter); // empty name: the browser
+        local.scenario.keys().press(keys::down, c.downs).press(keys::enter).press(keys::enter);
+
+        const LaunchResult result = launch_protocol(session, 'i');
+
+        ASSERT_TRUE(result.exec.ran()) << c.label << ": " << result.exec.message;
+        EXPECT_EQ(session.settings.upload_path, c.upload_path) << c.label;
+        EXPECT_EQ(read_lines(local_record),
+                  (std::vector<std::string>{"port", "1", "speed", "2400", "sz", c.element}))
+            << c.label;
+        EXPECT_TRUE(local.scenario.keys().empty()) << c.label;
+    }
+}
+
 TEST_F(LauncherTest, BrowserLeftWithoutAFileEndsTheProgramWithThree) {
     Session& session = f.start();
     keys().press(keys::enter); // empty name: the browser
