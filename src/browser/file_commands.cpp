@@ -5,6 +5,11 @@
 namespace quorel {
 namespace {
 
+// Console output as DOS writes a text-mode stream: each line feed starts its line at column 0.
+void write_console(Video& video, std::string_view text) {
+    for (char c : text) console_write(video, c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1));
+}
+
 std::string file_path(std::string_view directory, const FileEntry& entry) {
     std::string path(directory);
     path += '\\';
@@ -35,15 +40,15 @@ void run_command(Kit& kit, BrowserState& state, std::string_view command, bool p
         move_cursor(kit, window.cursor_row, window.cursor_col);
     }
     if (!command.empty()) {
-        console_write(video, "\n");
-        console_write(video, command);
-        console_write(video, "\n");
+        write_console(video, "\n");
+        write_console(video, command);
+        write_console(video, "\n");
         kit.machine.dos.run_command(command);
     }
     if (pause) {
-        console_write(video, "\nPress a key to continue...");
+        write_console(video, "\nPress a key to continue...");
         get_key(kit);
-        console_write(video, "\n");
+        write_console(video, "\n");
     }
     move_cursor(kit, video.cursor_row, video.cursor_col);
     if (!keep_output) {
