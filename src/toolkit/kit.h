@@ -76,13 +76,13 @@ struct PullDownItem {
     std::string text;
     int code = 0;
     int key = 0;                       // accelerator key value, 0 none
-    std::vector<PullDownItem> cascade; // a submenu opened from this item, or empty
+    std::vector<PullDownItem> cascade{}; // a submenu opened from this item, or empty
     bool checked = false;
 };
 
 struct BarEntry {
     std::string text;
-    std::vector<PullDownItem> pull_down; // empty: choosing the entry returns its code at once
+    std::vector<PullDownItem> pull_down{}; // empty: choosing the entry returns its code at once
     int code = 0;
     int key = 0;
 };
