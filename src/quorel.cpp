@@ -1,0 +1,33 @@
+// Quorel on Linux: builds the host machine, runs the program on it, and puts the terminal back.
+#include "host/host_machine.h"
+#include "main/program.h"
+#include "platform/program_end.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace quorel;
+    HostStart start;
+    std::string error;
+    std::unique_ptr<HostMachine> host;
+    if (host_start_from_process(start, &error)) host = make_host_machine(start, &error);
+    if (!host) {
+        std::fprintf(stderr, "quorel: %s\n", error.c_str());
+        return 1;
+    }
+
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    Machine machine = host->machine();
+    int status = 0;
+    try {
+        status = run_program(machine, args);
+    } catch (const ProgramEnd& end) {
+        status = exit_status(end.code);
+    }
+    host->finish();
+    if (host->terminal.too_small_at_start())
+        std::fprintf(stderr, "%s\n", terminal_too_small_message(host->terminal.size_at_start()).c_str());
+    return status;
+}

@@ -1,0 +1,176 @@
+# Helpers for end-to-end tests: the built Quorel in a tmux pane of its own (80 x 25 unless a
+# test asks for another size), driven with keys, its screen captured and its exit status read.
+# Every test gets its own tmux server (-L) and scratch directory, so tests run side by side.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_setup                          # scratch dir in $E2E_DIR; cleanup on exit
+#   e2e_start [-s COLSxROWS] [-e NAME=VALUE]... -- ARGS...
+#   e2e_wait_for "text" [seconds]      # bounded polling; fails with a capture of the pane
+#   e2e_keys Escape                    # tmux send-keys
+#   e2e_wait_exit [seconds]            # prints the exit status
+#   e2e_capture / e2e_row N / e2e_screen_has "text" / e2e_fail "why"
+
+set -euo pipefail
+
+: "${QUOREL_BIN:?QUOREL_BIN must name the quorel program to test}"
+
+E2E_DIR=""
+E2E_SOCKET=""
+E2E_RUN=0 # number of the current start, so one test can start Quorel several times
+E2E_TEST_NAME="$(basename "${0%.sh}")"
+
+e2e_cleanup() {
+    if [ -n "$E2E_SOCKET" ]; then tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; fi
+    if [ -n "$E2E_DIR" ]; then rm -rf "$E2E_DIR"; fi
+}
+
+e2e_setup() {
+    E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/quorel-e2e.XXXXXX")"
+    E2E_SOCKET="quorel-e2e-$$-$RANDOM"
+    trap e2e_cleanup EXIT
+    cat > "$E2E_DIR/tmux.conf" <<'CONF'
+set -g status off
+set -g default-terminal "xterm-256color"
+set -g history-limit 0
+CONF
+}
+
+# The files of the current start.
+e2e_run_dir() { echo "$E2E_DIR/run$E2E_RUN"; }
+
+e2e_fail() {
+    echo "FAIL ($E2E_TEST_NAME): $*" >&2
+    if [ -n "$E2E_SOCKET" ] && tmux -L "$E2E_SOCKET" has-session 2>/dev/null; then
+        echo "--- the pane ---" >&2
+        e2e_capture >&2 || true
+        echo "----------------" >&2
+    fi
+    local err
+    err="$(e2e_run_dir)/stderr"
+    if [ -s "$err" ]; then
+        echo "--- standard error ---" >&2
+        cat "$err" >&2
+    fi
+    exit 1
+}
+
+# Starts Quorel with ARGS in the scratch directory ($E2E_DIR/c, made if missing), with
+# QUOREL_DRIVES="C=$E2E_DIR/c" unless given. The pane's terminal settings are saved before
+# and after the run (stty.before, stty.after), the exit status goes to `status`, standard error
+# to `stderr`, and Quorel's process id to `pid`.
+e2e_start() {
+    local size="80x25"
+    local -a env_args=()
+    while [ $# -gt 0 ]; do
+        case "$1" in
+        -s) size="$2"; shift 2 ;;
+        -e) env_args+=("$2"); shift 2 ;;
+        --) shift; break ;;
+        *) break ;;
+        esac
+    done
+    e2e_stop_server
+    E2E_RUN=$((E2E_RUN + 1))
+    local run
+    run="$(e2e_run_dir)"
+    mkdir -p "$run" "$E2E_DIR/c"
+    {
+        echo '#!/usr/bin/env bash'
+        printf 'cd %q\n' "$E2E_DIR/c"
+        printf 'export TERM=xterm-256color LANG=C.UTF-8 QUOREL_DRIVES=%q\n' "C=$E2E_DIR/c"
+        printf 'unset LC_ALL LC_CTYPE NO_COLOR\n'
+        local assignment
+        for assignment in "${env_args[@]}"; do printf 'export %q\n' "$assignment"; done
+        printf 'stty -g > %q\n' "$run/stty.before"
+        printf 'bash -c %q _ ' 'echo $$ > "$1"; shift; exec "$@"'
+        printf '%q ' "$run/pid" "$QUOREL_BIN" "$@"
+        printf '2> %q\n' "$run/stderr"
+        printf 'echo $? > %q\n' "$run/status.partial"
+        printf 'stty -g > %q\n' "$run/stty.after"
+        printf 'mv %q %q\n' "$run/status.partial" "$run/status"
+        # The pane stays, showing what Quorel left on it, until the test ends.
+        printf 'exec sleep 100000\n'
+    } > "$run/run.sh"
+    tmux -L "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x "${size%x*}" -y "${size#*x}" \
+        "bash $(printf %q "$run/run.sh")"
+}
+
+e2e_stop_server() {
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+}
+
+e2e_capture() { tmux -L "$E2E_SOCKET" capture-pane -p -t e2e; }
+
+# Row N (from 0) of the pane.
+e2e_row() { e2e_capture | sed -n "$(($1 + 1))p"; }
+
+e2e_keys() { tmux -L "$E2E_SOCKET" send-keys -t e2e "$@"; }
+
+# Whether the pane shows TEXT (a fixed string) now.
+e2e_screen_has() {
+    local screen
+    screen="$(e2e_capture 2>/dev/null)" || return 1
+    [[ "$screen" == *"$1"* ]]
+}
+
+# Waits until the pane shows TEXT (a fixed string), for at most SECONDS (default 10).
+e2e_wait_for() {
+    local text="$1" seconds="${2:-10}" i
+    for ((i = 0; i < seconds * 10; i++)); do
+        if e2e_screen_has "$text"; then return 0; fi
+        sleep 0.1
+    done
+    e2e_fail "the screen never showed \"$text\" within ${seconds}s"
+}
+
+# Waits for Quorel to end, for at most SECONDS (default 10), and prints its exit status.
+e2e_wait_exit() {
+    local seconds="${1:-10}" i status_file
+    status_file="$(e2e_run_dir)/status"
+    for ((i = 0; i < seconds * 10; i++)); do
+        if [ -f "$status_file" ]; then
+            cat "$status_file"
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "Quorel did not end within ${seconds}s"
+}
+
+e2e_pid() {
+    local pid_file i
+    pid_file="$(e2e_run_dir)/pid"
+    for ((i = 0; i < 50; i++)); do
+        if [ -s "$pid_file" ]; then
+            cat "$pid_file"
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "Quorel's process id never appeared"
+}
+
+# The pane's terminal settings are the same after the run as before it.
+e2e_expect_terminal_restored() {
+    local run
+    run="$(e2e_run_dir)"
+    [ -s "$run/stty.before" ] || e2e_fail "no terminal settings saved before the run"
+    [ -s "$run/stty.after" ] || e2e_fail "no terminal settings saved after the run"
+    if ! cmp -s "$run/stty.before" "$run/stty.after"; then
+        e2e_fail "terminal settings changed: $(cat "$run/stty.before") -> $(cat "$run/stty.after")"
+    fi
+}
+
+e2e_expect_status() {
+    local expected="$1" actual
+    actual="$(e2e_wait_exit "${2:-10}")"
+    [ "$actual" = "$expected" ] || e2e_fail "exit status $actual, expected $expected"
+}
+
+# Writes quorel.cfg into the scratch drive C: with protocol letters and both paths.
+e2e_write_config() {
+    local letters="$1" upload="$2" download="$3"
+    mkdir -p "$E2E_DIR/c"
+    printf 'Quorel protocol configuration file\0320500%s\n%s\n%s\n' "$letters" "$upload" "$download" \
+        > "$E2E_DIR/c/quorel.cfg"
+}
