@@ -155,11 +155,12 @@ class Bench:
 
     def screen_traffic(self):
         tree = datagen.small_tree(self.data)
-        d = self.scratch("traffic")
+        with open(os.path.join(tree, "quorel.cfg"), "wb") as f:
+            f.write(config_bytes("i", "C:\\", "C:\\"))
         full, menu, tree_move, list_move = [], [], [], []
         cells = {}
         for _ in range(self.runs):
-            s = self.start(d, f"C={tree}")
+            s = self.start(tree, f"C={tree}")
             try:
                 s.wait_for_text("Shell to system")
                 s.quiet(0.1)
