@@ -48,6 +48,7 @@ int button_under(const ButtonRow& layout, const std::vector<std::string>& button
 // from 0, -1 for Esc.
 int run_dialog(Kit& kit, int row, int col, std::string_view message, const std::vector<std::string>& buttons,
                int preselected) {
+    const CursorKeeper cursor(kit.machine.video);
     const std::vector<std::string_view> lines = lines_of(message);
     int widest = 0;
     for (std::string_view line : lines) widest = std::max(widest, static_cast<int>(line.size()));

@@ -59,20 +59,22 @@ int input_box(Kit& kit, int row, int col, std::string_view prompt, std::string& 
     f.text = buffer.substr(0, std::min(buffer.size(), capacity));
     f.cursor = f.length();
     // The box: frame, a blank column, the prompt, a blank, the field, a blank column, frame.
-    const int prompt_width = static_cast<int>(prompt.size());
     const int room = screen_cols - 2 - 2 - (kit.popup_shadow ? 2 : 0);
+    f.width = std::clamp(width, 1, room - 2);
+    // A prompt too long for the screen is cut so that the field keeps at least a column.
+    const int prompt_width = std::min(static_cast<int>(prompt.size()), room - 1 - f.width);
     f.width = std::clamp(width, 1, std::max(1, room - prompt_width - 1));
     const int box_width = std::min(room, prompt_width + 1 + f.width) + 4;
     const Rect box = place_box(kit, row, col, 3, box_width);
     const WindowColors& colors = kit.dialog_colors;
 
     Video& video = kit.machine.video;
-    const int saved_row = video.cursor_row, saved_col = video.cursor_col;
-    const bool saved_visible = video.cursor_visible;
+    const CursorKeeper cursor(video);
     if (open_popup_with(kit, box, {}, colors) == 0) return key::escape;
     const int field_row = box.top + 1;
     const int field_col = box.left + 2 + prompt_width + 1;
-    put_text(video, field_row, box.left + 2, prompt, colors.text, box.right - 2);
+    put_text(video, field_row, box.left + 2, prompt.substr(0, static_cast<std::size_t>(prompt_width)), colors.text,
+             box.right - 2);
     video.cursor_visible = true;
 
     int result = key::escape;
@@ -95,9 +97,6 @@ int input_box(Kit& kit, int row, int col, std::string_view prompt, std::string& 
         edit(kit, f, in.key);
     }
     close_popup(kit);
-    video.cursor_row = saved_row;
-    video.cursor_col = saved_col;
-    video.cursor_visible = saved_visible;
     if (result == key::enter) buffer = f.text;
     cut_trailing_blanks(buffer);
     return result;

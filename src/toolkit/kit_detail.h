@@ -58,6 +58,22 @@ struct Input {
 Input read_input(Kit& kit);
 int key_value(const Kit& kit, const KeyEvent& event);
 
+// Keeps the hardware cursor where it was while a menu or dialog runs: their popups select
+// windows of their own, which would move it.
+struct CursorKeeper {
+    explicit CursorKeeper(Video& v) : video(v), row(v.cursor_row), col(v.cursor_col), visible(v.cursor_visible) {}
+    ~CursorKeeper() {
+        video.cursor_row = row;
+        video.cursor_col = col;
+        video.cursor_visible = visible;
+    }
+    CursorKeeper(const CursorKeeper&) = delete;
+    CursorKeeper& operator=(const CursorKeeper&) = delete;
+    Video& video;
+    int row, col;
+    bool visible;
+};
+
 // Opens a framed popup with these colours (shadowed when the kit's pop-up shadow is on).
 int open_popup_with(Kit& kit, const Rect& r, std::string_view title, const WindowColors& colors);
 

@@ -138,6 +138,7 @@ int run_menu_bar(Kit& kit, const MenuBar& bar, int entry, const std::vector<int>
                  std::uint8_t text_attr, std::uint8_t highlight_attr, std::uint8_t bright_attr) {
     if (bar.empty()) return 0;
     Video& video = kit.machine.video;
+    const CursorKeeper cursor(video);
     const BarLayout layout = layout_of(kit, bar);
     const Rect bar_row{layout.row, layout.left, layout.row, layout.right};
     const std::vector<Cell> row_before = save_cells(video, bar_row);

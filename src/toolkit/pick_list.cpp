@@ -7,6 +7,7 @@ using namespace kit_detail;
 
 int pick_list(Kit& kit, int row, int col, const std::vector<std::string>& texts, int first,
               const std::vector<int>& exit_keys, std::string_view title) {
+    const CursorKeeper cursor(kit.machine.video);
     MenuList list;
     for (const std::string& text : texts) {
         ListLine line;

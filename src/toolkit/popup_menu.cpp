@@ -18,6 +18,7 @@ ListLine line_of(const MenuItem& item) {
 } // namespace
 
 int run_popup_menu(Kit& kit, int row, int col, const MenuItem* items) {
+    const CursorKeeper cursor(kit.machine.video);
     std::vector<int> codes;
     MenuList list;
     for (const MenuItem* item = items; item && item->text; ++item) {

@@ -89,6 +89,16 @@ TEST_F(Dialogs, InputBoxLayoutWithTheFieldAndTheCursor) {
     EXPECT_EQ(video.cursor_col, 3);
 }
 
+TEST_F(Dialogs, InputBoxCutsAPromptTooLongForTheScreen) {
+    std::string buffer = "x";
+    Video shown;
+    snapshot(shown).press(keys::enter);
+    EXPECT_EQ(input_box(kit, 0, 0, std::string(100, 'p'), buffer, 40), key::enter);
+    // The field keeps its forty columns; the prompt gets what is left.
+    EXPECT_EQ(text_at(shown, 1, 0, 78), "│ " + std::string(33, 'p') + " x" + std::string(39, ' ') + " │");
+    EXPECT_EQ(shown.cursor_col, 37);
+}
+
 TEST_F(Dialogs, InputBoxFieldScrollsToKeepTheCursorInView) {
     std::string buffer;
     Video shown, after_home;

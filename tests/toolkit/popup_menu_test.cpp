@@ -53,8 +53,12 @@ TEST_F(PopupMenu, DrawsAFramedShadowedBoxWithHotLettersAndTheHighlight) {
     Video shown;
     keys.press(keys::down);
     snapshot(shown).press(keys::escape);
+    video.cursor_row = 21;
+    video.cursor_col = 3;
     const Video before = video;
     run_popup_menu(kit, 9, 27, main_menu);
+    EXPECT_EQ(video.cursor_row, 21); // the menu leaves the cursor where it was
+    EXPECT_EQ(video.cursor_col, 3);
 
     EXPECT_EQ(text_at(shown, 9, 27, 19), "╒" + repeat("═", 17) + "╕");
     EXPECT_EQ(text_at(shown, 10, 27, 19), "│ Download        │");
