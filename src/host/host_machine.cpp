@@ -47,7 +47,7 @@ std::unique_ptr<HostMachine> make_host_machine(const HostStart& start, std::stri
     const std::string spec = drives_value == start.environment.end() ? std::string() : drives_value->second;
     std::string reason;
     auto drives = parse_drive_map(spec, &reason);
-    if (!drives) return fail("QUOREL_DRIVES=\"" + spec + "\" is not a drive map: " + reason);
+    if (!drives) return fail(reason.empty() ? "QUOREL_DRIVES=\"" + spec + "\" is not a drive map" : reason);
 
     auto host = std::make_unique<HostMachine>();
     DosConfig config;

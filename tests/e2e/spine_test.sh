@@ -150,8 +150,25 @@ terminal_too_small() {
     e2e_expect_terminal_restored
 }
 
+# A drive map that cannot be used: one line on standard error, exit 1, nothing drawn.
+unusable_drive_map() {
+    local case value expected
+    for case in 'bogus|QUOREL_DRIVES' 'C=/nonexistent-quorel-drive|working directory'; do
+        value="${case%%|*}" expected="${case#*|}"
+        e2e_start -e "QUOREL_DRIVES=$value" -- x
+        e2e_expect_status 1
+        local err
+        err="$(cat "$(e2e_run_dir)/stderr")"
+        [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || e2e_fail "standard error is not one line: \"$err\""
+        [[ "$err" == "quorel: "*"$expected"* ]] || e2e_fail "QUOREL_DRIVES=$value gave \"$err\""
+        [ -z "$(e2e_capture | tr -d ' \n')" ] || e2e_fail "something was drawn for QUOREL_DRIVES=$value"
+        e2e_expect_terminal_restored
+    done
+}
+
 leave_with_escape
 leave_with_exit
+unusable_drive_map
 monochrome_and_ascii_terminals
 mouse_clicks
 shell_gets_normal_terminal

@@ -4,24 +4,20 @@
 // the child sent last.
 #include "host/terminal/terminal_guard.h"
 #include "host/terminal/tty_session.h"
+#include "pty_child.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <poll.h>
-#include <pty.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
 namespace quorel::host {
 namespace {
+
+using namespace quorel::host::test;
 
 volatile int break_latch = 0;
 
@@ -31,68 +27,11 @@ struct Ending {
     int exit_code;                          // -1: ended by a signal or a sanitizer's report
 };
 
-struct Outcome {
-    int status = 0;
-    termios after{};
-    std::string output;
-};
-
-bool same_modes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-Outcome run_child(const Ending& ending, termios& before) {
-    int master = -1, slave = -1;
-    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    tcgetattr(slave, &before);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::close(master);
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        dup2(quiet, STDERR_FILENO); // the system's own report of an abort is not wanted here
-        TtySession session;
-        if (!session.open(nullptr)) _exit(90);
-        session.enter_program_modes();
-        session.set_mouse(true);
-        termios in_program{};
-        tcgetattr(slave, &in_program);
-        if (in_program.c_lflag & ICANON) _exit(91); // the program's modes never came on
-        try {
-            ending.end(session);
-        } catch (...) {
-            _exit(94); // never back into the test program
-        }
-        _exit(0);
-    }
-    Outcome outcome;
-    char buffer[4096];
-    for (;;) {
-        pollfd fd{master, POLLIN, 0};
-        if (::poll(&fd, 1, 20) <= 0) {
-            if (waitpid(pid, &outcome.status, WNOHANG) == pid) break;
-            continue;
-        }
-        const ssize_t got = ::read(master, buffer, sizeof buffer);
-        if (got <= 0) {
-            waitpid(pid, &outcome.status, 0);
-            break;
-        }
-        outcome.output.append(buffer, static_cast<std::size_t>(got));
-    }
-    tcgetattr(slave, &outcome.after);
-    ::close(master);
-    ::close(slave);
-    return outcome;
-}
-
 class TerminalEnding : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(TerminalEnding, TerminalIsRestored) {
     termios before{};
-    const Outcome outcome = run_child(GetParam(), before);
+    const Outcome outcome = run_child(GetParam().end, before);
     if (GetParam().exit_code >= 0) {
         ASSERT_TRUE(WIFEXITED(outcome.status)) << "signal " << WTERMSIG(outcome.status);
         EXPECT_EQ(WEXITSTATUS(outcome.status), GetParam().exit_code);
@@ -137,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalChild, ChildGetsNormalModesAndProgramModesReturn) {
     termios before{};
-    const Outcome outcome = run_child(Ending{"child",
-                                             [](TtySession& s) {
+    const Outcome outcome = run_child([](TtySession& s) {
                                                  termios modes{};
                                                  s.suspend_for_child();
                                                  tcgetattr(s.fd(), &modes);
@@ -149,7 +87,6 @@ TEST(TerminalChild, ChildGetsNormalModesAndProgramModesReturn) {
                                                  s.restore();
                                                  _exit(normal_for_child && program_again ? 0 : 93);
                                              },
-                                             0},
                                       before);
     ASSERT_TRUE(WIFEXITED(outcome.status));
     EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
