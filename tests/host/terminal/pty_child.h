@@ -31,10 +31,18 @@ inline bool same_modes(const termios& a, const termios& b) {
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-inline Outcome run_child(const std::function<void(TtySession&)>& end, termios& before) {
+// Runs `body` in a child whose controlling terminal is a pseudo-terminal of 80 x 25 that has
+// `typed` waiting as input; the child ends with 0 when `body` returns.
+inline Outcome run_in_pty(const std::function<void()>& body, termios& before, std::string_view typed = {}) {
     int master = -1, slave = -1;
-    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
     tcgetattr(slave, &before);
+    if (!typed.empty()) {
+        EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         ::close(master);
@@ -42,15 +50,8 @@ inline Outcome run_child(const std::function<void(TtySession&)>& end, termios& b
         ioctl(slave, TIOCSCTTY, 0);
         const int quiet = ::open("/dev/null", O_WRONLY);
         dup2(quiet, STDERR_FILENO); // the system's own report of an abort is not wanted here
-        TtySession session;
-        if (!session.open(nullptr)) _exit(90);
-        session.enter_program_modes();
-        session.set_mouse(true);
-        termios in_program{};
-        tcgetattr(slave, &in_program);
-        if (in_program.c_lflag & ICANON) _exit(91); // the program's modes never came on
         try {
-            end(session);
+            body();
         } catch (...) {
             _exit(94); // never back into the test program
         }
@@ -75,6 +76,22 @@ inline Outcome run_child(const std::function<void(TtySession&)>& end, termios& b
     ::close(master);
     ::close(slave);
     return outcome;
+}
+
+// Runs `end` in such a child on a session with the program's modes and the mouse on.
+inline Outcome run_child(const std::function<void(TtySession&)>& end, termios& before) {
+    return run_in_pty(
+        [&end] {
+            TtySession session;
+            if (!session.open(nullptr)) _exit(90);
+            session.enter_program_modes();
+            session.set_mouse(true);
+            termios in_program{};
+            tcgetattr(session.fd(), &in_program);
+            if (in_program.c_lflag & ICANON) _exit(91); // the program's modes never came on
+            end(session);
+        },
+        before);
 }
 
 } // namespace quorel::host::test
