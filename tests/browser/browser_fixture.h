@@ -31,10 +31,12 @@ protected:
         write_file(c(relative), contents);
     }
 
-    // The drives and the kit, as the program has them when the browser opens.
-    Kit& start() {
+    // The drives and the kit, as the program has them when the browser opens; `dos` in place
+    // of the drives when given.
+    Kit& start(Dos* dos = nullptr) {
         scenario.dos();
-        machine.emplace(scenario.machine.machine());
+        const Machine m = scenario.machine.machine();
+        machine.emplace(Machine{m.video, m.keyboard, m.display, dos ? *dos : m.dos, m.ports, m.clock, m.speaker});
         kit.emplace(*machine);
         init_screen(*kit);
         return *kit;
