@@ -167,6 +167,13 @@ e2e_expect_status() {
     [ "$actual" = "$expected" ] || e2e_fail "exit status $actual, expected $expected"
 }
 
+# Quorel wrote nothing on standard error (a sanitizer's report would land there).
+e2e_expect_quiet_stderr() {
+    local err
+    err="$(e2e_run_dir)/stderr"
+    [ ! -s "$err" ] || e2e_fail "standard error was not empty"
+}
+
 # Writes quorel.cfg into the scratch drive C: with protocol letters and both paths.
 e2e_write_config() {
     local letters="$1" upload="$2" download="$3"

@@ -35,6 +35,7 @@ leave_with_escape() {
     e2e_expect_status 0 3
     expect_screen_cleared
     e2e_expect_terminal_restored
+    e2e_expect_quiet_stderr
 }
 
 leave_with_exit() {
@@ -43,6 +44,7 @@ leave_with_exit() {
     e2e_expect_status 0
     expect_screen_cleared
     e2e_expect_terminal_restored
+    e2e_expect_quiet_stderr
 }
 
 # Monochrome (NO_COLOR) and a locale without UTF-8 still draw the same screen in other forms.

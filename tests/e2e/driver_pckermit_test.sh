@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The PCKERMIT driver on its own, without Quorel: real Kermit transfers with C-Kermit over a
+# pseudo-terminal pair, and a stand-in kermit that records how it was started.
+set -u
+here=$(dirname -- "$(readlink -f -- "$0")")
+source "$here/../drivers/line_pair.bash"
+source "$here/../drivers/check.bash"
+
+source_dir=${QUOREL_SOURCE:-$(readlink -f -- "$here/../..")}
+: "${QUOREL_BUILD:?QUOREL_BUILD must name the build directory (for quorel-hostpath)}"
+PCKERMIT=$source_dir/drivers/PCKERMIT
+export QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath
+[ -x "$QUOREL_HOSTPATH" ] || { echo "no $QUOREL_HOSTPATH" >&2; exit 1; }
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorel-kermit.XXXXXX")
+trap 'line_pair_cleanup; rm -rf -- "$scratch"' EXIT
+drive=$scratch/c
+mkdir -p "$drive/UP" "$drive/DL" "$scratch/peer"
+export QUOREL_DRIVES="C=$drive"
+export DSZLOG=$scratch/dsz.log
+
+run_pckermit() {
+    (cd -- "$drive" && timeout --kill-after=5 150 "$PCKERMIT" "$@") </dev/null \
+        >>"$scratch/driver.out" 2>&1 7>&- 8>&-
+}
+
+new_line() {
+    line_pair_cleanup
+    rm -rf -- "$scratch/line"
+    mkdir -p "$scratch/line"
+    line_pair_start "$scratch/line" || exit 1
+    export QUOREL_COM1=$scratch/line/com1
+    rm -f -- "$DSZLOG"
+}
+
+peer_kermit() {
+    local dir=$1
+    shift
+    peer_start "$dir" kermit -Y -B -q -l /dev/stdin -b 9600 -i "$@"
+}
+
+# --- Send a file named by its alias; the peer gets its bytes.
+new_line
+rm -rf -- "$scratch/peer/got"
+mkdir -p "$scratch/peer/got"
+head -c 120000 /dev/urandom >"$drive/UP/longfilename.data"
+peer_kermit "$scratch/peer/got" -r
+run_pckermit -s 'C:\UP\LONGFI~1.DAT' -l COM1 -c -b 9600 -p n -m 31
+expect_eq "send: exit status" 0 $?
+peer_wait
+expect_eq "send: the peer's status" 0 "$peer_status"
+expect_same_file "send: received by the peer" "$drive/UP/longfilename.data" "$scratch/peer/got/longfilename.data"
+expect_log_line "send" "$DSZLOG" S 120000 9600 'C:\UP\LONGFI~1.DAT'
+
+# --- Receive as the name given; the sender's name does not count.
+new_line
+head -c 90000 /dev/urandom >"$scratch/peer/offered.bin"
+peer_kermit "$scratch/peer" -s offered.bin
+run_pckermit -r -a 'C:\DL\GOT.BIN' -l COM1 -c -b 9600 -p n -m 31
+expect_eq "receive as: exit status" 0 $?
+peer_wait
+expect_same_file "receive as: the file" "$scratch/peer/offered.bin" "$drive/DL/GOT.BIN"
+expect_missing "receive as: not under the sender's name" "$drive/DL/offered.bin"
+expect_log_line "receive as" "$DSZLOG" R 90000 9600 'C:\DL\GOT.BIN'
+
+# --- No name given (the download path and a backslash): the sender's name, without the
+# absolute path the sender sends, in the download directory.
+new_line
+mkdir -p "$scratch/peer/deep"
+printf 'kept inside\n' >"$scratch/peer/deep/inside.txt"
+peer_kermit "$scratch/peer" -C 'set send pathnames absolute' -s "$scratch/peer/deep/inside.txt"
+run_pckermit -r -a 'C:\DL\' -l COM1 -c -b 9600 -p n -m 31
+expect_eq "receive into the directory: exit status" 0 $?
+peer_wait
+expect_same_file "receive into the directory: the file" "$scratch/peer/deep/inside.txt" "$drive/DL/inside.txt"
+expect_eq "receive into the directory: nothing else" "$drive/DL/inside.txt" \
+    "$(find "$drive" "$scratch/c" -newer "$scratch/peer/deep/inside.txt" -type f -name 'inside.txt' | sort -u)"
+expect_log_line "receive into the directory" "$DSZLOG" R 12 9600 'C:\DL\inside.txt'
+line_pair_cleanup
+
+# --- A stand-in kermit records its arguments and directory and ends with $FAKE_STATUS.
+fake=$scratch/fake-bin
+mkdir -p "$fake"
+cat >"$fake/kermit" <<'EOF'
+#!/usr/bin/env bash
+{
+    printf '[%s]' "$@"
+    printf '\n%s\n' "$PWD"
+} >"$FAKE_RECORD"
+exit "${FAKE_STATUS:-0}"
+EOF
+chmod +x "$fake/kermit"
+
+new_line
+export QUOREL_COM2=$scratch/line/peer
+com1=$QUOREL_COM1
+com2=$QUOREL_COM2
+printf 'x\n' >"$drive/UP/-s \$HOME; x"
+settings="[-Y][-C][set exit hangup off,set receive pathnames off,set send pathnames off]"
+
+# expected status | kermit's arguments | directory | arguments of PCKERMIT, split at ^
+cases=(
+    "0|$settings[-l][$com1][-b][9600][-p][none][-i][-s][$drive/UP/-s \$HOME; x]|$drive|-s^C:\\UP\\-s \$HOME; x^-l^COM1^-c^-b^9600^-p^n^-m^31"
+    "5|$settings[-l][$com2][-b][2400][-p][even][-i][-s][$drive/UP/-s \$HOME; x]|$drive|-s^\\UP\\-S \$HOME; X^-l^com2^-c^-b^2400^-p^e^-m^31"
+    "0|$settings[-l][$com1][-b][9600][-p][none][-i][-r][-a][./NEW.TXT]|$drive/DL|-r^-a^C:\\DL\\NEW.TXT^-l^COM1^-c^-b^9600^-p^n^-m^31"
+    "4|$settings[-l][$com2][-b][19200][-p][none][-i][-r]|$drive/DL|-r^-a^C:\\DL\\^-l^COM2^-c^-b^19200^-p^n^-m^31"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r want_status want_args want_dir kermit_args <<<"$entry"
+    IFS='^' read -r -a argv <<<"$kermit_args"
+    rm -f -- "$scratch/record" "$DSZLOG"
+    FAKE_RECORD=$scratch/record FAKE_STATUS=$want_status PATH="$fake:$PATH" run_pckermit "${argv[@]}"
+    expect_eq "PCKERMIT ${argv[*]}: exit status" "$want_status" $?
+    expect_eq "PCKERMIT ${argv[*]}: what ran" "$(printf '%s\n%s' "$want_args" "$want_dir")" \
+        "$(cat "$scratch/record" 2>/dev/null)"
+    if [ "$want_status" -ne 0 ]; then
+        [ "${argv[0]}" = -s ] && name=${argv[1]} || name=${argv[2]}
+        expect_log_line "PCKERMIT ${argv[*]}" "$DSZLOG" E 0 "${argv[6]}" "$name"
+    fi
+done
+
+# Refusals: nothing is run and the status is 1.
+refusals=(
+    "-s^C:\\UP\\-s \$HOME; x^-l^COM3^-c^-b^9600^-p^n^-m^31"
+    "-s^C:\\UP\\-s \$HOME; x^-l^/dev/null^-c^-b^9600^-p^n^-m^31"
+    "-s^C:\\UP\\-s \$HOME; x^-l^COM1^-c^-b^fast^-p^n^-m^31"
+    "-s^C:\\UP\\-s \$HOME; x^-l^COM1^-c^-b^9600^-p^x^-m^31"
+    "-s^C:\\UP\\MISSING.BIN^-l^COM1^-c^-b^9600^-p^n^-m^31"
+    "-r^-a^C:\\NOWHERE\\X.BIN^-l^COM1^-c^-b^9600^-p^n^-m^31"
+    "-l^COM1^-c^-b^9600^-p^n^-m^31"
+    "-s^C:\\UP\\-s \$HOME; x^-l^COM1^-c^-b^9600^-p^n^-m"
+    "-s^C:\\UP\\-s \$HOME; x^-l^COM1^-b^9600^-g^x"
+)
+for refusal in "${refusals[@]}"; do
+    IFS='^' read -r -a argv <<<"$refusal"
+    rm -f -- "$scratch/record"
+    FAKE_RECORD=$scratch/record PATH="$fake:$PATH" run_pckermit "${argv[@]}"
+    expect_eq "PCKERMIT ${argv[*]}: refused" 1 $?
+    expect_missing "PCKERMIT ${argv[*]}: nothing ran" "$scratch/record"
+done
+
+checks_finish
