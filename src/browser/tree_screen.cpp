@@ -3,6 +3,7 @@
 #include "browser/browser_screen.h"
 #include "browser/statistics.h"
 
+#include <algorithm>
 #include <new>
 
 namespace quorel {
@@ -176,7 +177,8 @@ void draw_tree_line(Kit& kit, int row, const DirectoryNode* node, bool highlight
             print_at(kit, row, 3 * level, text, vertical_line);
         }
     }
-    if (3 * depth + 1 < width) draw_hline(kit, window.top + row, window.left + 3 * depth + 1, 2, 1);
+    const int line_length = std::min(2, width - (3 * depth + 1)); // deep lines run off the window
+    if (line_length > 0) draw_hline(kit, window.top + row, window.left + 3 * depth + 1, line_length, 1);
     if (3 * depth < width) print_at(kit, row, 3 * depth, text, node->next ? branch : last_branch);
 }
 

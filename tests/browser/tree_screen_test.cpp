@@ -1,5 +1,6 @@
 #include "browser/size_units.h"
 #include "browser_fixture.h"
+#include "forwarding_dos.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +45,54 @@ TEST_F(TreeScreenTest, LinesShowConnectorsInTheirColumnsAndTheRootHighlighted) {
         }
         EXPECT_EQ(v.at(6, col).attr, tree_text) << col;
     }
+}
+
+// Looks at the screen whenever the tree scan starts a directory search.
+class WatchingSearches : public ForwardingDos {
+public:
+    WatchingSearches(Dos& real, const Video& video) : ForwardingDos(real), video_(video) {}
+    int find_first(std::string_view p, std::uint8_t m, FindRecord& r) override {
+        if (m == 0x10) {
+            std::string seen;
+            bool attrs_right = true;
+            for (int col = 0; col < 6; ++col) {
+                seen += static_cast<char>(video_.at(1, col).ch);
+                attrs_right &= video_.at(1, col).attr == 0xC0;
+            }
+            wait_shown.push_back(seen == " Wait " && attrs_right);
+        }
+        return ForwardingDos::find_first(p, m, r);
+    }
+    std::vector<bool> wait_shown;
+
+private:
+    const Video& video_;
+};
+
+TEST_F(TreeScreenTest, WaitStandsInTheCornerWhileTheTreeIsRead) {
+    make_dirs({"a/b"});
+    WatchingSearches dos(scenario.dos(), video());
+    start(&dos);
+    keys().press(keys::alt('r')).press(keys::enter);
+    shoot().press(keys::escape);
+    browse_for_file(*kit, state);
+    EXPECT_EQ(dos.wait_shown, std::vector<bool>(6, true)); // three directories, read twice
+    EXPECT_EQ(row(shots.at(0), 1), "") << "gone once the tree is drawn";
+}
+
+TEST_F(TreeScreenTest, LinesDeeperThanTheWindowIsWideAreCutAtItsEdge) {
+    std::string path;
+    for (int depth = 1; depth <= 27; ++depth) path += (depth > 1 ? "/d" : "d") + std::to_string(depth);
+    std::filesystem::create_directories(c(path));
+    start().scroll_bar = false; // column 79 shows the tree alone
+    keys().press(keys::end);
+    shoot().press(keys::escape);
+    browse();
+    const Video& v = shots.at(0);
+    EXPECT_EQ(row(v, 2), "                  └──D6");
+    EXPECT_EQ(row(v, 21), std::string(75, ' ') + "└──D2"); // depth 25: the name from column 78
+    EXPECT_EQ(row(v, 22), std::string(78, ' ') + "└─");    // depth 26: the line cut at column 79
+    EXPECT_EQ(row(v, 23), "");                             // depth 27: wholly beyond the edge
 }
 
 TEST_F(TreeScreenTest, ANameWithAPercentSignIsShownAsItStands) {
