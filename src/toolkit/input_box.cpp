@@ -97,7 +97,9 @@ int input_box(Kit& kit, int row, int col, std::string_view prompt, std::string& 
         edit(kit, f, in.key);
     }
     close_popup(kit);
-    if (result == key::enter) buffer = f.text;
+    // The buffer is edited in place: Esc reports that the box was left, the text stays as
+    // edited, and callers that cancel on Esc (Copy) simply ignore it.
+    buffer = f.text;
     cut_trailing_blanks(buffer);
     return result;
 }

@@ -35,9 +35,9 @@ TEST_F(Dialogs, InputBoxEditsTheBufferInPlace) {
         {"nothing to move over or delete", "", {keys::left, keys::backspace, del, keys::right, keys::ch('q'), keys::enter}, "q", key::enter},
         {"trailing blanks are cut", "path   ", {keys::enter}, "path", key::enter},
         {"typed trailing blanks are cut", "", typed("a b  ", {keys::enter}), "a b", key::enter},
-        {"escape gives back the text as it was", "C:\\DL", typed("XYZ", {keys::escape}), "C:\\DL", key::escape},
+        {"escape keeps the text as edited", "C:\\DL", typed("XYZ", {keys::escape}), "C:\\DLXYZ", key::escape},
         {"escape still cuts trailing blanks", "  x  ", {keys::escape}, "  x", key::escape},
-        {"right click is escape", "A", typed("B", {keys::click(1, 1, 2)}), "A", key::escape},
+        {"right click is escape", "A", typed("B", {keys::click(1, 1, 2)}), "AB", key::escape},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
