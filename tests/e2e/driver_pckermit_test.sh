@@ -36,7 +36,7 @@ new_line() {
 peer_kermit() {
     local dir=$1
     shift
-    peer_start "$dir" kermit -Y -B -q -l /dev/stdin -b 9600 -i "$@"
+    peer_start "$dir" kermit -Y -B -q -l "$line_pair_dir/peer" -b 9600 -i "$@"
 }
 
 # --- Send a file named by its alias; the peer gets its bytes.
@@ -69,13 +69,14 @@ new_line
 mkdir -p "$scratch/peer/deep"
 printf 'kept inside\n' >"$scratch/peer/deep/inside.txt"
 peer_kermit "$scratch/peer" -C 'set send pathnames absolute' -s "$scratch/peer/deep/inside.txt"
-run_pckermit -r -a 'C:\DL\' -l COM1 -c -b 9600 -p n -m 31
+mkdir -p "$drive/DL2"
+run_pckermit -r -a 'C:\DL2\' -l COM1 -c -b 9600 -p n -m 31
 expect_eq "receive into the directory: exit status" 0 $?
 peer_wait
-expect_same_file "receive into the directory: the file" "$scratch/peer/deep/inside.txt" "$drive/DL/inside.txt"
-expect_eq "receive into the directory: nothing else" "$drive/DL/inside.txt" \
-    "$(find "$drive" "$scratch/c" -newer "$scratch/peer/deep/inside.txt" -type f -name 'inside.txt' | sort -u)"
-expect_log_line "receive into the directory" "$DSZLOG" R 12 9600 'C:\DL\inside.txt'
+expect_same_file "receive into the directory: the file" "$scratch/peer/deep/inside.txt" "$drive/DL2/inside.txt"
+expect_eq "receive into the directory: nothing else there" "inside.txt" "$(ls -A "$drive/DL2")"
+expect_eq "receive into the directory: nothing at the sender's path" "inside.txt" "$(ls -A "$scratch/peer/deep")"
+expect_log_line "receive into the directory" "$DSZLOG" R 12 9600 'C:\DL2\inside.txt'
 line_pair_cleanup
 
 # --- A stand-in kermit records its arguments and directory and ends with $FAKE_STATUS.
@@ -115,7 +116,8 @@ for entry in "${cases[@]}"; do
         "$(cat "$scratch/record" 2>/dev/null)"
     if [ "$want_status" -ne 0 ]; then
         [ "${argv[0]}" = -s ] && name=${argv[1]} || name=${argv[2]}
-        expect_log_line "PCKERMIT ${argv[*]}" "$DSZLOG" E 0 "${argv[6]}" "$name"
+        for ((i = 0; i < ${#argv[@]}; i++)); do [ "${argv[i]}" = -b ] && speed=${argv[i + 1]}; done
+        expect_log_line "PCKERMIT ${argv[*]}" "$DSZLOG" E 0 "$speed" "$name"
     fi
 done
 
