@@ -102,12 +102,15 @@ class Bench:
             out = subprocess.run([self.scan_tool, "tree", path, "--report"], capture_output=True, text=True,
                                  check=True).stdout
             fields = dict(kv.split("=") for kv in out.split())
-            return int(fields["maxrss_kb"]) * 1024, int(fields["directories"]), int(fields["name_bytes"])
-        base, _, _ = peak(empty)
-        full, count, name_bytes = peak(tree)
-        per_dir = (full - base - name_bytes) / count
-        self.add("Memory per directory beyond its host name", "bytes", [per_dir], None, 100,
-                 goal_kind="absolute", note=f"{count} directories, {name_bytes} bytes of names")
+            return int(fields["maxrss_kb"]) * 1024, int(fields["directories"])
+        base, _ = peak(empty)
+        full, count = peak(tree)
+        name_bytes = sum(len(os.fsencode(d)) for _, dirs, _ in os.walk(tree) for d in dirs)
+        per_dir = (full - base) / count
+        average_name = name_bytes / count
+        self.add("Peak memory of the tree per directory", "bytes", [per_dir], None, 100 + average_name,
+                 goal_kind="absolute",
+                 note=f"{count} directories; goal 100 + the average host name ({average_name:.1f})")
 
     def file_list(self):
         files = datagen.files(self.data)
