@@ -2,18 +2,19 @@
 // range included (01h is a smiling face, 1Ah an arrow).
 #pragma once
 
+#include "platform/cp437.h"
+
 #include <cstdint>
 #include <string>
 
 namespace quorel::host {
 
-// The Unicode character the PC shows for `byte` (00h as a blank).
-char32_t cp437_to_unicode(std::uint8_t byte);
+using quorel::append_utf8;
+using quorel::cp437_to_unicode;
+
 // A printable ASCII stand-in for terminals without UTF-8: box lines as + - | =, shades as #.
 char cp437_to_ascii(std::uint8_t byte);
 // The byte whose glyph is `character`, or -1. ASCII letters and digits are themselves.
 int unicode_to_cp437(char32_t character);
-
-void append_utf8(std::string& out, char32_t character);
 
 } // namespace quorel::host
