@@ -181,3 +181,14 @@ e2e_write_config() {
     printf 'Quorel protocol configuration file\0320500%s\n%s\n%s\n' "$letters" "$upload" "$download" \
         > "$E2E_DIR/c/quorel.cfg"
 }
+
+# Row N of the pane is TEXT exactly (the pane drops the row's trailing blanks).
+e2e_expect_row() {
+    local row="$1" text="$2" actual
+    actual="$(e2e_row "$row")"
+    actual="${actual%"${actual##*[! ]}"}"
+    [ "$actual" = "$text" ] || e2e_fail "row $row is \"$actual\", expected \"$text\""
+}
+
+# TEXT centred on the 80-column row, as Quorel centres a message: (80 - length) / 2 blanks first.
+e2e_centered() { printf '%*s%s' $(((80 - ${#1}) / 2)) '' "$1"; }
