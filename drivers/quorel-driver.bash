@@ -57,6 +57,11 @@ find_tool() {
 # never closed in between (a close can drop DTR and with it a live call).
 open_line() {
     local device=$1 speed=$2 current
+    # Checked first: opening for reading and writing would make a missing path a plain file.
+    if [ ! -c "$device" ]; then
+        fail "$device is not a serial device"
+        return 1
+    fi
     if ! exec 3<>"$device"; then
         fail "cannot open the serial device $device"
         return 1

@@ -166,6 +166,13 @@ for refusal in "${refusals[@]}"; do
     expect_eq "DSZ ${argv[*]}: refused" 1 $?
     expect_missing "DSZ ${argv[*]}: nothing ran" "$scratch/record"
 done
+# A port mapped to a device that is not there: refused, and no file appears in its place.
+rm -f -- "$scratch/record"
+QUOREL_COM1=$scratch/no-such-line FAKE_RECORD=$scratch/record PATH="$fake:$PATH" \
+    run_dsz port 1 speed 9600 sz 'C:\UP\-rf x'
+expect_eq "missing device: refused" 1 $?
+expect_missing "missing device: nothing ran" "$scratch/record"
+expect_missing "missing device: not made" "$scratch/no-such-line"
 rm -f -- "$DSZLOG"
 FAKE_RECORD=$scratch/record PATH="$fake:$PATH" run_dsz port 1 speed 9600 sz 'C:\UP\MISSING.BIN'
 expect_log_line "missing file" "$DSZLOG" E 0 9600 'C:\UP\MISSING.BIN'

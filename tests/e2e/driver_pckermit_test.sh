@@ -141,4 +141,12 @@ for refusal in "${refusals[@]}"; do
     expect_missing "PCKERMIT ${argv[*]}: nothing ran" "$scratch/record"
 done
 
+# A port mapped to a device that is not there: refused, and no file appears in its place.
+rm -f -- "$scratch/record"
+QUOREL_COM1=$scratch/no-such-line FAKE_RECORD=$scratch/record PATH="$fake:$PATH" \
+    run_pckermit -s "C:\UP\-s \$HOME; x" -l COM1 -c -b 9600 -p n -m 31
+expect_eq "missing device: refused" 1 $?
+expect_missing "missing device: nothing ran" "$scratch/record"
+expect_missing "missing device: not made" "$scratch/no-such-line"
+
 checks_finish
