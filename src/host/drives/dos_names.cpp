@@ -1,5 +1,6 @@
 #include "host/drives/dos_names.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -71,26 +72,42 @@ static std::string alias_part(std::string_view text, std::size_t limit) {
 }
 
 std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host_names) {
-    std::vector<std::string> shown(host_names.size());
-    std::unordered_map<std::string, int> valid_count;
-    valid_count.reserve(host_names.size());
-    for (auto name : host_names)
-        if (is_dos_name(name))
-            ++valid_count[dos_upper(name)];
-
-    std::unordered_set<std::string> taken;
-    taken.reserve(host_names.size() * 2);
-    std::vector<bool> needs_alias(host_names.size(), true);
-    for (std::size_t i = 0; i < host_names.size(); ++i) {
-        if (!is_dos_name(host_names[i]))
-            continue;
-        std::string up = dos_upper(host_names[i]);
-        if (valid_count[up] == 1) {
+    const std::size_t n = host_names.size();
+    std::vector<std::string> shown(n);
+    std::vector<bool> needs_alias(n, true);
+    std::vector<std::size_t> valid;
+    valid.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (is_dos_name(host_names[i])) {
+            shown[i] = dos_upper(host_names[i]);
             needs_alias[i] = false;
-            taken.insert(up);
-            shown[i] = std::move(up);
+            valid.push_back(i);
         }
     }
+    // Names equal but for case all take aliases.
+    std::sort(valid.begin(), valid.end(), [&](std::size_t a, std::size_t b) { return shown[a] < shown[b]; });
+    bool any_alias = valid.size() < n;
+    for (std::size_t at = 0; at < valid.size();) {
+        std::size_t end = at + 1;
+        while (end < valid.size() && shown[valid[end]] == shown[valid[at]])
+            ++end;
+        if (end - at > 1) {
+            any_alias = true;
+            for (std::size_t k = at; k < end; ++k)
+                needs_alias[valid[k]] = true;
+        }
+        at = end;
+    }
+    if (!any_alias)
+        return shown;
+    for (std::size_t i = 0; i < n; ++i)
+        if (needs_alias[i])
+            shown[i].clear();
+    std::unordered_set<std::string> taken;
+    taken.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!needs_alias[i])
+            taken.insert(shown[i]);
 
     // Counted per leading six characters and extension, in host-name byte order.
     std::unordered_map<std::string, unsigned> next_number;

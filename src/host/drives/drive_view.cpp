@@ -4,7 +4,10 @@
 #include "host/drives/host_dos.h"
 #include "platform/dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,6 +94,7 @@ DriveView::DriveView(const std::map<int, std::string>& drives, const std::string
         struct stat st;
         if (::stat(d.root.c_str(), &st) == 0)
             d.device = st.st_dev;
+        d.root_fd = ::open(d.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         d.current.drive = drive;
         drives_.emplace(drive, std::move(d));
     }
@@ -119,6 +123,12 @@ DriveView::DriveView(const std::map<int, std::string>& drives, const std::string
         rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
     }
     d.current_dos = dos_form(d.current);
+}
+
+DriveView::~DriveView() {
+    for (auto& [drive, d] : drives_)
+        if (d.root_fd >= 0)
+            ::close(d.root_fd);
 }
 
 const std::map<int, std::string> DriveView::drive_map() const {
@@ -175,28 +185,32 @@ int DriveView::split(std::string_view path, int& drive, bool& absolute, std::vec
     return dos_error::none;
 }
 
-int DriveView::find_entry(const DirectoryPlace& place, std::string_view typed, FoundEntry& found) {
+int DriveView::find_entry(const DirectoryPlace& place, std::string_view typed, FoundEntry& found,
+                          const struct stat* place_info) {
     if (typed.empty() || typed.find('/') != std::string_view::npos || typed.find('\0') != std::string_view::npos)
         return dos_error::file_not_found;
     std::string dir = host_path(place);
-    struct stat st;
+    struct stat dir_info;
+    if (!place_info) {
+        if (::stat(dir.c_str(), &dir_info) != 0 || !S_ISDIR(dir_info.st_mode))
+            return dos_error::path_not_found;
+        place_info = &dir_info;
+    }
+    // A directory whose names cannot be read still opens by the exact host name.
     std::string name(typed);
-    if (::fstatat(AT_FDCWD, host_path(place, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return errno == ENOENT || errno == ENOTDIR ? dos_error::path_not_found : dos_error::file_not_found;
-        auto table = cache_.table(fd);
-        ::close(fd);
-        const NameEntry* entry = table ? find_name(*table, typed) : nullptr;
+    if (auto table = cache_.table(dir, *place_info)) {
+        const NameEntry* entry = find_name(*table, typed);
         if (!entry)
             return dos_error::file_not_found;
         name = entry->host;
-        if (::fstatat(AT_FDCWD, host_path(place, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return dos_error::file_not_found;
     }
+    std::string path = host_path(place, name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return dos_error::file_not_found;
     if (S_ISLNK(st.st_mode)) {
         // A link to a file is the file; a link to a directory is not part of the drive.
-        if (::stat(host_path(place, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             return dos_error::file_not_found;
     } else if (S_ISDIR(st.st_mode)) {
         if (st.st_dev != drives_.at(place.drive).device)
@@ -210,8 +224,34 @@ int DriveView::find_entry(const DirectoryPlace& place, std::string_view typed, F
     return dos_error::none;
 }
 
+// Each part is looked up in the directory's kept names without asking the file system; one
+// open at the end, which refuses links, other mounts and anything above the root, shows that
+// the path still holds. When it does not (or a name is not kept), every part is checked.
 int DriveView::walk(int drive, bool absolute, const std::vector<std::string_view>& parts, std::size_t count,
-                    DirectoryPlace& place) {
+                    DirectoryPlace& place, PlaceInfo& info, int* dir_fd) {
+    info.parent_known = false;
+    if (walk_kept(drive, absolute, parts, count, place)) {
+        int fd = open_beneath(place, dir_fd != nullptr);
+        if (fd >= 0) {
+            if (::fstat(fd, &info.here) == 0) {
+                if (dir_fd)
+                    *dir_fd = fd;
+                else
+                    ::close(fd);
+                return dos_error::none;
+            }
+            ::close(fd);
+        }
+    }
+    if (int e = walk_checked(drive, absolute, parts, count, place, info))
+        return e;
+    if (dir_fd) // -1 for a directory that exists but cannot be read
+        *dir_fd = ::open(host_path(place).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return dos_error::none;
+}
+
+bool DriveView::walk_kept(int drive, bool absolute, const std::vector<std::string_view>& parts, std::size_t count,
+                          DirectoryPlace& place) {
     place = absolute ? DirectoryPlace{drive, {}} : drives_.at(drive).current;
     place.drive = drive;
     for (std::size_t i = 0; i < count; ++i) {
@@ -223,12 +263,83 @@ int DriveView::walk(int drive, bool absolute, const std::vector<std::string_view
                 place.parts.pop_back();
             continue;
         }
+        auto table = cache_.kept(host_path(place));
+        const NameEntry* entry = table ? find_name(*table, part) : nullptr;
+        if (!entry || entry->type != DT_DIR)
+            return false;
+        place.parts.push_back(entry->host);
+    }
+    return true;
+}
+
+int DriveView::open_beneath(const DirectoryPlace& place, bool for_reading) {
+    int root_fd = drives_.at(place.drive).root_fd;
+    if (root_fd < 0)
+        return -1;
+    std::string relative;
+    for (const auto& part : place.parts) {
+        if (!relative.empty())
+            relative += '/';
+        relative += part;
+    }
+    if (relative.empty())
+        relative = ".";
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>((for_reading ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, root_fd, relative.c_str(), &how, sizeof how);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+}
+
+int DriveView::walk_checked(int drive, bool absolute, const std::vector<std::string_view>& parts,
+                            std::size_t count, DirectoryPlace& place, PlaceInfo& info) {
+    place = absolute ? DirectoryPlace{drive, {}} : drives_.at(drive).current;
+    place.drive = drive;
+    bool known = false; // whether info.here is the stat of `place`
+    info.parent_known = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string_view part = parts[i];
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!place.parts.empty()) {
+                place.parts.pop_back();
+                known = false;
+                info.parent_known = false;
+            }
+            continue;
+        }
+        if (!known) {
+            if (::stat(host_path(place).c_str(), &info.here) != 0 || !S_ISDIR(info.here.st_mode))
+                return dos_error::path_not_found;
+            known = true;
+        }
         FoundEntry found;
-        if (find_entry(place, part, found) != dos_error::none || !found.is_directory)
+        if (find_entry(place, part, found, &info.here) != dos_error::none || !found.is_directory)
             return dos_error::path_not_found;
         place.parts.push_back(std::move(found.host_name));
+        info.parent = info.here;
+        info.parent_known = true;
+        info.here = found.info;
     }
+    if (!known && (::stat(host_path(place).c_str(), &info.here) != 0 || !S_ISDIR(info.here.st_mode)))
+        return dos_error::path_not_found;
     return dos_error::none;
+}
+
+std::shared_ptr<const NameTable> DriveView::names_of(const DirectoryPlace& place) {
+    std::string dir = host_path(place);
+    struct stat info;
+    if (::stat(dir.c_str(), &info) != 0)
+        return nullptr;
+    return cache_.table(dir, info);
+}
+
+std::string DriveView::dos_name_of(const DirectoryPlace& place, const std::string& host_name) {
+    if (auto table = names_of(place))
+        if (const NameEntry* e = find_name(*table, host_name))
+            return e->dos;
+    return dos_upper(host_name);
 }
 
 int DriveView::resolve_directory(std::string_view path, DirectoryPlace& place) {
@@ -237,15 +348,12 @@ int DriveView::resolve_directory(std::string_view path, DirectoryPlace& place) {
     std::vector<std::string_view> parts;
     if (int e = split(path, drive, absolute, parts))
         return e;
-    if (int e = walk(drive, absolute, parts, parts.size(), place))
-        return e;
-    struct stat st;
-    if (::stat(host_path(place).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return dos_error::path_not_found;
-    return dos_error::none;
+    PlaceInfo info;
+    return walk(drive, absolute, parts, parts.size(), place, info, nullptr);
 }
 
-int DriveView::resolve_parent(std::string_view path, DirectoryPlace& place, std::string& last) {
+int DriveView::resolve_parent(std::string_view path, DirectoryPlace& place, std::string& last, PlaceInfo* info,
+                              int* dir_fd) {
     int drive;
     bool absolute;
     std::vector<std::string_view> parts;
@@ -257,18 +365,19 @@ int DriveView::resolve_parent(std::string_view path, DirectoryPlace& place, std:
         last = std::string(parts.back());
         --count;
     }
-    return walk(drive, absolute, parts, count, place);
+    PlaceInfo own;
+    return walk(drive, absolute, parts, count, place, info ? *info : own, dir_fd);
 }
 
 int DriveView::resolve_entry(std::string_view path, DirectoryPlace& place, FoundEntry& found) {
     std::string last;
-    if (int e = resolve_parent(path, place, last))
+    PlaceInfo info;
+    if (int e = resolve_parent(path, place, last, &info))
         return e;
     if (!last.empty())
-        return find_entry(place, last, found);
+        return find_entry(place, last, found, &info.here);
     found = FoundEntry{};
-    if (::stat(host_path(place).c_str(), &found.info) != 0)
-        return dos_error::path_not_found;
+    found.info = info.here;
     found.is_directory = true;
     return dos_error::none;
 }
@@ -287,16 +396,8 @@ std::string DriveView::dos_form(const DirectoryPlace& place) {
     std::string out;
     DirectoryPlace walked{place.drive, {}};
     for (const auto& part : place.parts) {
-        std::string shown = dos_upper(part);
-        int fd = ::open(host_path(walked).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            if (auto table = cache_.table(fd))
-                if (const NameEntry* e = find_name(*table, part))
-                    shown = e->dos;
-            ::close(fd);
-        }
         out += '\\';
-        out += shown;
+        out += dos_name_of(walked, part);
         walked.parts.push_back(part);
     }
     return out.empty() ? "\\" : out;

@@ -24,6 +24,13 @@ struct DirectoryPlace {
     std::vector<std::string> parts;
 };
 
+// The host's view of a resolved directory, for what a listing shows of "." and "..".
+struct PlaceInfo {
+    struct stat here {};
+    struct stat parent {};
+    bool parent_known = false;
+};
+
 // What a path's last part names inside its directory.
 struct FoundEntry {
     std::string host_name;
@@ -37,6 +44,9 @@ public:
     // `drives` maps 0-based letters to host directories; `working_directory` selects the
     // current drive and its current directory. Check `error()` afterwards.
     DriveView(const std::map<int, std::string>& drives, const std::string& working_directory);
+    ~DriveView();
+    DriveView(const DriveView&) = delete;
+    DriveView& operator=(const DriveView&) = delete;
 
     const std::string& error() const { return error_; }
     bool drive_exists(int drive) const { return drives_.count(drive) != 0; }
@@ -58,10 +68,15 @@ public:
     int resolve_directory(std::string_view path, DirectoryPlace& place);
     // The directory holding `path`'s last part, and that part as typed ("" when the path ends
     // at a directory: "C:", "\", "..").
-    int resolve_parent(std::string_view path, DirectoryPlace& place, std::string& last);
+    // `dir_fd`: when given, receives the directory open for reading (the caller closes it), or
+    // -1 when it exists but cannot be read.
+    int resolve_parent(std::string_view path, DirectoryPlace& place, std::string& last, PlaceInfo* info = nullptr,
+                       int* dir_fd = nullptr);
     // The entry `typed` names in `place`: file_not_found when there is none (or it is a link
     // to a directory, a broken link, another mount or not a file or directory).
-    int find_entry(const DirectoryPlace& place, std::string_view typed, FoundEntry& found);
+    // `place_info`: the stat of `place` when the caller has it.
+    int find_entry(const DirectoryPlace& place, std::string_view typed, FoundEntry& found,
+                   const struct stat* place_info = nullptr);
     // `path` as one entry (the root of a drive included, as a directory).
     int resolve_entry(std::string_view path, DirectoryPlace& place, FoundEntry& found);
 
@@ -71,6 +86,10 @@ public:
     std::string dos_form(const DirectoryPlace& place);
 
     NameCache& names() { return cache_; }
+    // The names of a directory as it is now; nothing when it cannot be read.
+    std::shared_ptr<const NameTable> names_of(const DirectoryPlace& place);
+    // The DOS name of a host name in `place` (upper-cased when the directory cannot be read).
+    std::string dos_name_of(const DirectoryPlace& place, const std::string& host_name);
 
 private:
     struct Drive {
@@ -78,10 +97,16 @@ private:
         dev_t device = 0;
         DirectoryPlace current;
         std::string current_dos = "\\";
+        int root_fd = -1; // for checking quickly that a path stays on the drive
     };
     int split(std::string_view path, int& drive, bool& absolute, std::vector<std::string_view>& parts) const;
     int walk(int drive, bool absolute, const std::vector<std::string_view>& parts, std::size_t count,
-             DirectoryPlace& place);
+             DirectoryPlace& place, PlaceInfo& info, int* dir_fd);
+    int walk_checked(int drive, bool absolute, const std::vector<std::string_view>& parts, std::size_t count,
+                     DirectoryPlace& place, PlaceInfo& info);
+    bool walk_kept(int drive, bool absolute, const std::vector<std::string_view>& parts, std::size_t count,
+                   DirectoryPlace& place);
+    int open_beneath(const DirectoryPlace& place, bool for_reading);
     std::map<int, Drive> drives_;
     int current_ = -1;
     std::string error_;

@@ -59,6 +59,7 @@ struct Search {
     std::shared_ptr<const NameTable> table;
     std::size_t next = 0;
     int dots_left = 0; // "." and ".." still to come
+    PlaceInfo place_info;
     std::string pattern;
     std::uint8_t mask = 0;
     bool stored_bits = false;
@@ -145,6 +146,14 @@ private:
 
 // --- find -----------------------------------------------------------------------------------
 
+// The part of a path after its last separator (and drive).
+std::string_view last_part_of(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':')
+        path.remove_prefix(2);
+    std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 bool passes_mask(std::uint8_t attribute, std::uint8_t mask) {
     constexpr std::uint8_t asked_only = dos_attr::hidden | dos_attr::system | dos_attr::directory;
     return (attribute & asked_only & ~mask) == 0;
@@ -167,11 +176,13 @@ void HostDos::fill(FindRecord& record, const Search& search, std::string_view do
 
 bool HostDos::next_entry(Search& search, FindRecord& record) {
     while (search.dots_left > 0) {
-        std::string_view name = search.dots_left == 2 ? "." : "..";
-        std::string path = search.directory + (search.dots_left == 2 ? "" : "/..");
+        bool dot = search.dots_left == 2;
         --search.dots_left;
-        struct stat info;
-        if (!matches_dos_pattern(search.pattern, name) || ::stat(path.c_str(), &info) != 0)
+        std::string_view name = dot ? "." : "..";
+        struct stat info = dot ? search.place_info.here : search.place_info.parent;
+        if (!dot && !search.place_info.parent_known && ::fstatat(search.fd, "..", &info, 0) != 0)
+            continue;
+        if (!matches_dos_pattern(search.pattern, name))
             continue;
         fill(record, search, name, info, dos_attribute(info, {}, 0));
         return true;
@@ -215,11 +226,19 @@ bool HostDos::next_entry(Search& search, FindRecord& record) {
 int HostDos::find_first(std::string_view pattern, std::uint8_t mask, FindRecord& record) {
     DirectoryPlace place;
     std::string last;
-    if (int e = drives_->resolve_parent(pattern, place, last))
-        return e;
-    if (last.empty())
-        return dos_error::no_more_files;
     Search search;
+    if (last_part_of(pattern).empty() || has_wildcards(last_part_of(pattern))) {
+        // A listing: the directory comes back open for reading.
+        if (int e = drives_->resolve_parent(pattern, place, last, &search.place_info, &search.fd))
+            return e;
+    } else if (int e = drives_->resolve_parent(pattern, place, last, &search.place_info)) {
+        return e;
+    }
+    if (last.empty()) {
+        if (search.fd >= 0)
+            ::close(search.fd);
+        return dos_error::no_more_files;
+    }
     search.id = next_search_id_++;
     search.drive = place.drive;
     search.directory = drives_->host_path(place);
@@ -228,7 +247,7 @@ int HostDos::find_first(std::string_view pattern, std::uint8_t mask, FindRecord&
 
     if (!has_wildcards(last)) {
         FoundEntry found;
-        if (drives_->find_entry(place, last, found))
+        if (drives_->find_entry(place, last, found, &search.place_info.here))
             return dos_error::no_more_files;
         std::uint8_t stored = 0;
         std::string path = drives_->host_path(place, found.host_name);
@@ -237,25 +256,16 @@ int HostDos::find_first(std::string_view pattern, std::uint8_t mask, FindRecord&
         std::uint8_t attribute = dos_attribute(found.info, found.host_name, stored);
         if (!passes_mask(attribute, mask))
             return dos_error::no_more_files;
-        std::string dos_name = dos_upper(found.host_name);
-        int fd = ::open(search.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            if (auto table = drives_->names().table(fd))
-                if (const NameEntry* e = find_name(*table, found.host_name))
-                    dos_name = e->dos;
-            ::close(fd);
-        }
-        fill(record, search, dos_name, found.info, attribute);
+        fill(record, search, drives_->dos_name_of(place, found.host_name), found.info, attribute);
         return dos_error::none; // the search ends here: find_next knows no such id
     }
 
     search.pattern = last;
-    search.fd = ::open(search.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (search.fd < 0)
-        return dos_error::no_more_files;
-    search.table = drives_->names().table(search.fd);
+    if (search.fd >= 0)
+        search.table = drives_->names().table(search.directory, search.place_info.here, search.fd);
     if (!search.table) { // an unreadable directory ends its listing at once
-        ::close(search.fd);
+        if (search.fd >= 0)
+            ::close(search.fd);
         return dos_error::no_more_files;
     }
     search.dots_left = (!place.parts.empty() && (mask & dos_attr::directory)) ? 2 : 0;
@@ -519,10 +529,7 @@ ExecResult HostDos::exec(std::string_view name, const std::vector<std::string>& 
     const DirectoryPlace& place = drives_->current_place(drive);
     std::string directory = drives_->host_path(place);
     ExecResult refusal;
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::shared_ptr<const NameTable> table = fd >= 0 ? drives_->names().table(fd) : nullptr;
-    if (fd >= 0)
-        ::close(fd);
+    std::shared_ptr<const NameTable> table = drives_->names_of(place);
     NameTable none;
     auto file = choose_driver(table ? *table : none, directory, name, getcwd(), refusal);
     if (!file)

@@ -8,27 +8,32 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
 namespace quorel {
 
 std::shared_ptr<const NameTable> read_name_table(int dir_fd) {
-    int own = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0)
-        return nullptr;
-    DIR* dir = ::fdopendir(own);
-    if (!dir) {
-        ::close(own);
-        return nullptr;
-    }
     auto table = std::make_shared<NameTable>();
-    while (dirent* d = ::readdir(dir)) {
-        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+    constexpr std::size_t buffer_size = 64 * 1024;
+    thread_local std::unique_ptr<char[]> buffer(new char[buffer_size]);
+    for (;;) {
+        ssize_t got = ::getdents64(dir_fd, buffer.get(), buffer_size);
+        if (got < 0 && errno == EINTR)
             continue;
-        table->entries.push_back(NameEntry{d->d_name, {}, d->d_type});
+        if (got < 0)
+            return nullptr;
+        if (got == 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            auto* d = reinterpret_cast<const dirent64*>(buffer.get() + at);
+            at += d->d_reclen;
+            if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+                continue;
+            table->entries.push_back(NameEntry{d->d_name, {}, d->d_type});
+        }
     }
-    ::closedir(dir);
     auto& entries = table->entries;
     std::sort(entries.begin(), entries.end(),
               [](const NameEntry& a, const NameEntry& b) { return a.host < b.host; });
@@ -59,33 +64,60 @@ const NameEntry* find_name(const NameTable& table, std::string_view typed) {
 
 static std::int64_t ns(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-std::shared_ptr<const NameTable> NameCache::table(int dir_fd) {
-    struct stat st;
-    if (::fstat(dir_fd, &st) != 0)
+std::shared_ptr<const NameTable> NameCache::kept(const std::string& path) {
+    auto it = by_path_.find(path);
+    if (it == by_path_.end())
         return nullptr;
-    std::int64_t mtime = ns(st.st_mtim), ctime = ns(st.st_ctim);
-    for (auto it = slots_.begin(); it != slots_.end(); ++it) {
-        if (it->dev != st.st_dev || it->ino != st.st_ino)
-            continue;
-        if (it->mtime_ns == mtime && it->ctime_ns == ctime) {
-            slots_.splice(slots_.begin(), slots_, it);
-            return slots_.front().table;
-        }
-        slots_.erase(it);
-        break;
-    }
-    auto table = read_name_table(dir_fd);
-    if (!table)
-        return nullptr;
-    // A directory changed a moment ago may change again within the same tick of the file
-    // system's clock without a new time; such a table is not kept.
+    slots_.splice(slots_.begin(), slots_, it->second);
+    return it->second->table;
+}
+
+void NameCache::drop(std::list<Slot>::iterator slot) {
+    by_path_.erase(slot->path);
+    slots_.erase(slot);
+}
+
+void NameCache::keep(const std::string& path, const struct stat& info, std::shared_ptr<const NameTable> table) {
+    if (auto it = by_path_.find(path); it != by_path_.end())
+        drop(it->second);
+    std::int64_t changed = std::max(ns(info.st_mtim), ns(info.st_ctim));
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    if (ns(now) - std::max(mtime, ctime) < 200'000'000)
-        return table;
-    slots_.push_front(Slot{st.st_dev, st.st_ino, mtime, ctime, table});
+    if (ns(now) - changed < settle_ns_)
+        return;
+    slots_.push_front(Slot{path, info.st_dev, info.st_ino, ns(info.st_mtim), ns(info.st_ctim), std::move(table)});
+    by_path_[path] = slots_.begin();
     if (slots_.size() > capacity_)
-        slots_.pop_back();
+        drop(std::prev(slots_.end()));
+}
+
+std::shared_ptr<const NameTable> NameCache::table(const std::string& path, const struct stat& info, int dir_fd) {
+    if (auto it = by_path_.find(path); it != by_path_.end()) {
+        const Slot& slot = *it->second;
+        if (slot.dev == info.st_dev && slot.ino == info.st_ino && slot.mtime_ns == ns(info.st_mtim) &&
+            slot.ctime_ns == ns(info.st_ctim)) {
+            slots_.splice(slots_.begin(), slots_, it->second);
+            return slot.table;
+        }
+        drop(it->second);
+    }
+    std::shared_ptr<const NameTable> table;
+    if (dir_fd >= 0) {
+        table = read_name_table(dir_fd);
+        if (table)
+            keep(path, info, table);
+        return table;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && opened.st_ino == info.st_ino && opened.st_dev == info.st_dev) {
+        table = read_name_table(fd);
+        if (table)
+            keep(path, opened, table);
+    }
+    ::close(fd);
     return table;
 }
 

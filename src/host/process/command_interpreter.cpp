@@ -87,16 +87,8 @@ int gather(DriveView& drives, std::string_view path, std::vector<SourceFile>& fi
         if (drives.find_entry(place, last, found) != dos_error::none)
             return 0;
         if (!found.is_directory) {
-            SourceFile file{drives.host_path(place, found.host_name), found.host_name, dos_upper(found.host_name),
-                            found.info};
-            int fd = ::open(drives.host_path(place).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0) {
-                if (auto table = drives.names().table(fd))
-                    if (const NameEntry* e = find_name(*table, found.host_name))
-                        file.dos_name = e->dos;
-                ::close(fd);
-            }
-            files.push_back(std::move(file));
+            files.push_back(SourceFile{drives.host_path(place, found.host_name), found.host_name,
+                                       drives.dos_name_of(place, found.host_name), found.info});
             return 1;
         }
         place.parts.push_back(found.host_name);
@@ -105,11 +97,7 @@ int gather(DriveView& drives, std::string_view path, std::vector<SourceFile>& fi
     if (pattern.empty())
         pattern = "*.*";
     all = matches_every_name(pattern);
-    int fd = ::open(drives.host_path(place).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    auto table = drives.names().table(fd);
-    ::close(fd);
+    auto table = drives.names_of(place);
     if (!table)
         return 0;
     for (const auto& e : table->entries) {

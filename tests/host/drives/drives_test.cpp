@@ -152,5 +152,36 @@ TEST_F(Drives, LookupsAcceptDosNamesAliasesAndLongNames) {
     }
 }
 
+// Names read once are trusted until a path stops holding; what the file system shows then wins.
+TEST(KeptNames, ChangedDirectoriesAreNeverFollowedWrongly) {
+    TempDir root;
+    fs::path c = root / "c";
+    fs::create_directories(c / "Sub Dir" / "inner");
+    fs::create_directories(root / "outside" / "inner");
+    fs::create_directories(c / "plain");
+    DriveView drives({{2, c.string()}}, c.string());
+    drives.names().set_settle_time(0); // keep every table read
+    auto resolve = [&](const char* path) {
+        DirectoryPlace place;
+        int e = drives.resolve_directory(path, place);
+        return e ? "error " + std::to_string(e) : drives.host_path(place);
+    };
+    ASSERT_EQ(resolve("\\SUBDIR~1\\INNER"), (c / "Sub Dir" / "inner").string());
+    ASSERT_EQ(resolve("\\PLAIN"), (c / "plain").string());
+
+    // A directory swapped for a link to one outside the drive.
+    fs::rename(c / "Sub Dir", root / "moved");
+    fs::create_directory_symlink(root / "outside", c / "Sub Dir");
+    EXPECT_EQ(resolve("\\SUBDIR~1\\INNER"), "error 3");
+    EXPECT_EQ(resolve("\\SUBDIR~1"), "error 3");
+
+    // Renamed and removed directories.
+    fs::rename(c / "plain", c / "renamed");
+    EXPECT_EQ(resolve("\\PLAIN"), "error 3");
+    EXPECT_EQ(resolve("\\RENAMED"), (c / "renamed").string());
+    fs::remove(c / "renamed");
+    EXPECT_EQ(resolve("\\RENAMED"), "error 3");
+}
+
 } // namespace
 } // namespace quorel::test
