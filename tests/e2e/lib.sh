@@ -190,5 +190,51 @@ e2e_expect_row() {
     [ "$actual" = "$text" ] || e2e_fail "row $row is \"$actual\", expected \"$text\""
 }
 
+# Waits until row N of the pane is TEXT exactly, for at most SECONDS (default 10).
+e2e_wait_for_row() {
+    local row="$1" text="$2" seconds="${3:-10}" i actual
+    for ((i = 0; i < seconds * 10; i++)); do
+        actual="$(e2e_row "$row" 2>/dev/null)" || actual=""
+        [ "${actual%"${actual##*[! ]}"}" = "$text" ] && return 0
+        sleep 0.1
+    done
+    e2e_expect_row "$row" "$text"
+}
+
 # TEXT centred on the 80-column row, as Quorel centres a message: (80 - length) / 2 blanks first.
 e2e_centered() { printf '%*s%s' $(((80 - ${#1}) / 2)) '' "$1"; }
+
+# A stand-in protocol driver, DIR/NAME (default DSZ): it writes its arguments one per line to
+# $E2E_DRIVER_ARGS, adds a result line for its last argument to the DSZLOG that Quorel hands
+# it, prints "NAME running" and ends with $DRIVER_STATUS (default 0) once e2e_release_driver
+# lets it go, so the launch screen can be read while it runs (or after 20 s at the latest).
+E2E_DRIVER_ARGS=""
+E2E_DRIVER_GO=""
+e2e_write_recording_driver() {
+    local dir="$1" name="${2:-DSZ}"
+    E2E_DRIVER_ARGS="$E2E_DIR/driver.args"
+    E2E_DRIVER_GO="$E2E_DIR/driver.go"
+    rm -f "$E2E_DRIVER_ARGS" "$E2E_DRIVER_GO"
+    cat > "$dir/$name" <<DRIVER
+#!/usr/bin/env bash
+printf '%s\n' "\$@" > $(printf %q "$E2E_DRIVER_ARGS")
+if [ -n "\${DSZLOG:-}" ] && [ \$# -gt 0 ]; then
+    printf 'Z      6  9600 bps  600 cps   0 errors     0 1024 %s -1\n' "\${@: -1}" >> "\$DSZLOG"
+fi
+echo "$name running"
+for _ in \$(seq 200); do [ -e $(printf %q "$E2E_DRIVER_GO") ] && break; sleep 0.1; done
+exit "\${DRIVER_STATUS:-0}"
+DRIVER
+    chmod +x "$dir/$name"
+}
+
+e2e_release_driver() { touch "$E2E_DRIVER_GO"; }
+
+# The driver received exactly the arguments given (after its name).
+e2e_expect_driver_arguments() {
+    local expected actual
+    expected="$(printf '%s\n' "$@")"
+    [ -f "$E2E_DRIVER_ARGS" ] || e2e_fail "the driver recorded no arguments"
+    actual="$(cat "$E2E_DRIVER_ARGS")"
+    [ "$actual" = "$expected" ] || e2e_fail "the driver received \"$actual\", expected \"$expected\""
+}

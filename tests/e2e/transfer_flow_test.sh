@@ -10,33 +10,13 @@ e2e_setup
 # of local mode is that directory (no root, so no doubled backslash here).
 DRIVE_C="C=$E2E_DIR"
 WORK="$E2E_DIR/c"
-ARGS="$E2E_DIR/driver.args"
-GO="$E2E_DIR/driver.go"
 mkdir -p "$WORK"
 e2e_write_config ai 'C:\UP' 'C:\DOWN'
 printf 'six b\n' > "$WORK/FILE.TXT"
 
-# A stand-in DSZ: writes its arguments one per line, reports the file on the DSZLOG that
-# Quorel hands it, says it runs, and ends with $DRIVER_STATUS once the test lets it go (so
-# the launch screen can be read while it runs), or after 20 s at the latest.
-write_recording_driver() {
-    cat > "$WORK/DSZ" <<EOF
-#!/usr/bin/env bash
-printf '%s\n' "\$@" > $(printf %q "$ARGS")
-if [ -n "\${DSZLOG:-}" ]; then
-    printf 'Z      6  9600 bps  600 cps   0 errors     0 1024 %s -1\n' "\${@: -1}" >> "\$DSZLOG"
-fi
-echo "DSZ running"
-for _ in \$(seq 200); do [ -e $(printf %q "$GO") ] && break; sleep 0.1; done
-exit "\${DRIVER_STATUS:-0}"
-EOF
-    chmod +x "$WORK/DSZ"
-}
-
 # Local mode at 9600 bps on port 1, then Upload, then ZModem (line B of the letters "ai"), then
 # FILE.TXT typed into the file-name box.
 start_upload_of_file() {
-    rm -f "$ARGS" "$GO"
     e2e_start -e "QUOREL_DRIVES=$DRIVE_C" "$@" -- d
     e2e_wait_for "9600"
     e2e_keys 9
@@ -61,13 +41,7 @@ start_upload_of_file() {
     e2e_keys Enter
 }
 
-expect_recorded_arguments() {
-    local expected actual
-    expected="$(printf '%s\n' port 1 speed 9600 sz 'C:\C\FILE.TXT')"
-    [ -f "$ARGS" ] || e2e_fail "the driver recorded no arguments"
-    actual="$(cat "$ARGS")"
-    [ "$actual" = "$expected" ] || e2e_fail "the driver received \"$actual\", expected \"$expected\""
-}
+expect_recorded_arguments() { e2e_expect_driver_arguments port 1 speed 9600 sz 'C:\C\FILE.TXT'; }
 
 expect_blank_rows() {
     local row
@@ -87,7 +61,7 @@ expect_transfer_complete_then_key() {
 # The driver runs and succeeds: the launch screen while it runs, then its file on the
 # Transfer Complete screen.
 successful_upload() {
-    write_recording_driver
+    e2e_write_recording_driver "$WORK"
     start_upload_of_file
     e2e_wait_for "DSZ running"
     local banner
@@ -102,7 +76,7 @@ successful_upload() {
     e2e_expect_row 6 "DSZ running"
     expect_blank_rows 7 8 9 10 24
     expect_recorded_arguments
-    touch "$GO"
+    e2e_release_driver
     e2e_wait_for "Transfer Complete"
     if e2e_screen_has "ended with status"; then e2e_fail "a driver that ended with 0 is shown with a status"; fi
     e2e_expect_row 14 "          FILE.TXT                            6 bytes     600 cps  sent"
@@ -111,11 +85,11 @@ successful_upload() {
 
 # A driver that fails still leads to Transfer Complete and 0, with its status on the screen.
 failed_driver() {
-    write_recording_driver
+    e2e_write_recording_driver "$WORK"
     start_upload_of_file -e DRIVER_STATUS=3
     e2e_wait_for "DSZ running"
     expect_recorded_arguments
-    touch "$GO"
+    e2e_release_driver
     e2e_wait_for "Transfer Complete"
     e2e_expect_row 12 "$(e2e_centered "Driver DSZ ended with status 3")"
     expect_transfer_complete_then_key
@@ -127,9 +101,9 @@ driver_not_started() {
     local case prepare reason
     for case in "missing|DSZ: no such program in C:\\C" "not executable|DSZ is not executable"; do
         prepare="${case%%|*}" reason="${case#*|}"
-        rm -f "$WORK/DSZ"
+        rm -f "$WORK/DSZ" "$E2E_DRIVER_ARGS"
         if [ "$prepare" = "not executable" ]; then
-            write_recording_driver
+            e2e_write_recording_driver "$WORK"
             chmod -x "$WORK/DSZ"
         fi
         start_upload_of_file
@@ -138,7 +112,7 @@ driver_not_started() {
         e2e_expect_row 11 "$(e2e_centered "$reason")"
         e2e_expect_row 13 "$(e2e_centered "Press any key to end Quorel.")"
         if e2e_screen_has "Transfer Complete"; then e2e_fail "Transfer Complete shown for a driver never run ($prepare)"; fi
-        [ ! -e "$ARGS" ] || e2e_fail "a driver ran although it could not be started ($prepare)"
+        [ ! -e "$E2E_DRIVER_ARGS" ] || e2e_fail "a driver ran although it could not be started ($prepare)"
         e2e_keys x
         e2e_expect_status 2
         e2e_expect_terminal_restored
