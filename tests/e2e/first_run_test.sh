@@ -13,17 +13,18 @@ mkdir -p "$WORK" "$E2E_DIR/uploads" "$E2E_DIR/incoming"
 BOX_TOP="            ╔══════════════════════════════════════════════════════╗"
 BOX_BOTTOM="            ╚══════════════════════════════════════════════════════╝"
 
+# The prompts end in column 38; the entry starts in column 40.
+UPLOAD_PROMPT="   Enter path for uploads:"
+DOWNLOAD_PROMPT="      Enter download path:"
+
 # The setup box row that holds TEXT from column 13 on, framed in columns 12 and 67.
 box_row() { printf '            ║%-54s║' "$1"; }
 
-# Types TEXT into the entry under way; it is echoed from column 40 on row ROW.
+# Types TEXT after PROMPT on box row ROW; it is echoed from column 40 on.
 type_entry() {
-    local row="$1" text="$2"
+    local row="$1" prompt="$2" text="$3"
     e2e_keys -l "$text"
-    e2e_wait_for "$text"
-    local shown
-    shown="$(e2e_row "$row")"
-    [ "${shown:40:${#text}}" = "$text" ] || e2e_fail "\"$text\" is not echoed from column 40 of row $row: \"$shown\""
+    e2e_wait_for_row "$row" "$(box_row "$prompt $text")"
     e2e_keys Enter
 }
 
@@ -32,27 +33,27 @@ first_run() {
     e2e_wait_for "Enter path for uploads:"
     e2e_expect_row 7 ""
     e2e_expect_row 8 "$BOX_TOP"
-    e2e_expect_row 9 "$(box_row "   Enter path for uploads:")"
+    e2e_expect_row 9 "$(box_row "$UPLOAD_PROMPT")"
     e2e_expect_row 11 "$BOX_BOTTOM"
 
     # A directory that does not exist is refused and asked again.
-    type_entry 9 '\nope'
+    type_entry 9 "$UPLOAD_PROMPT" '\nope'
     e2e_wait_for "Invalid path:"
     e2e_expect_row 7 "            Invalid path: C:\\nope"
-    e2e_expect_row 9 "$(box_row "   Enter path for uploads:")"
+    e2e_expect_row 9 "$(box_row "$UPLOAD_PROMPT")"
     # A leading backslash gets the current drive; the trailing one is taken off.
-    type_entry 9 '\uploads\'
+    type_entry 9 "$UPLOAD_PROMPT" '\uploads\'
     e2e_wait_for "Enter download path:"
     e2e_expect_row 7 ""
     e2e_expect_row 9 "$(box_row "      Your upload path is: C:\\uploads")"
-    e2e_expect_row 10 "$(box_row "      Enter download path:")"
+    e2e_expect_row 10 "$(box_row "$DOWNLOAD_PROMPT")"
 
     # No drive Q:.
-    type_entry 10 'Q:'
+    type_entry 10 "$DOWNLOAD_PROMPT" 'Q:'
     e2e_wait_for "Invalid drive"
     e2e_expect_row 7 "            Invalid drive"
     # A drive and a name without backslash gets one after the colon.
-    type_entry 10 'C:incoming'
+    type_entry 10 "$DOWNLOAD_PROMPT" 'C:incoming'
 
     e2e_wait_for "Select protocols you want to implement:"
     e2e_expect_row 6 "                  Select protocols you want to implement:"

@@ -80,6 +80,9 @@ successful_upload() {
     e2e_wait_for "Transfer Complete"
     if e2e_screen_has "ended with status"; then e2e_fail "a driver that ended with 0 is shown with a status"; fi
     e2e_expect_row 14 "          FILE.TXT                            6 bytes     600 cps  sent"
+    # Nothing of the launch screen or of the driver's output is left: the screen was drawn
+    # whole again after the driver had the terminal.
+    expect_blank_rows 0 1 2 3 4 5 6 7 8 9 11 12 13 15 24
     expect_transfer_complete_then_key
 }
 
