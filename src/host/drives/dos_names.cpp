@@ -30,6 +30,15 @@ bool is_dos_name(std::string_view name) {
     return true;
 }
 
+bool is_creatable_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || std::string_view("*?\"<>|:").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    return true;
+}
+
 static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string dos_upper(std::string_view text) {

@@ -15,6 +15,10 @@ bool is_dos_name_char(unsigned char c);
 bool is_dos_name(std::string_view name);
 // ASCII upper case; other bytes unchanged.
 std::string dos_upper(std::string_view text);
+// Whether a new file may be given this name: no wildcards, no characters DOS refuses in a
+// path (" < > | :), no control characters, not "." or "..". Long names are allowed: the host
+// keeps them and DOS shows an alias.
+bool is_creatable_name(std::string_view name);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // The name DOS shows for each host name of one directory, in the order given. `host_names`

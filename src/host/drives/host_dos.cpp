@@ -37,15 +37,6 @@ int dos_error_of(int error, int missing = dos_error::file_not_found) {
     }
 }
 
-// Characters DOS refuses in a name it is asked to create.
-bool creatable_name(std::string_view name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || std::string_view("*?\"<>|:").find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
-    return true;
-}
 
 constexpr std::uint8_t search_magic = 0xD7;
 constexpr std::size_t most_open_searches = 32;
@@ -396,7 +387,7 @@ int HostDos::create(std::string_view path, int& handle) {
         if (found.is_directory || !(found.info.st_mode & S_IWUSR))
             return dos_error::access_denied;
         name = found.host_name;
-    } else if (!creatable_name(last)) {
+    } else if (!is_creatable_name(last)) {
         return dos_error::path_not_found;
     }
     int fd = ::open(drives_->host_path(place, name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -489,7 +480,7 @@ int HostDos::rename(std::string_view from, std::string_view to) {
         name = target.host_name;
         if (target.is_directory && !source.is_directory)
             return dos_error::access_denied;
-    } else if (!creatable_name(last)) {
+    } else if (!is_creatable_name(last)) {
         return dos_error::path_not_found;
     }
     if (::rename(drives_->host_path(from_place, source.host_name).c_str(),

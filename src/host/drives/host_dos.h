@@ -1,6 +1,22 @@
 // The DOS services over the Linux file system: drives mapped to host directories, per-drive
 // current directories, 8.3 names and aliases, find, attributes, free space, files, child
 // programs and the built-in copy and del. The host and the test machine both use it.
+//
+// How host things look from DOS:
+// - A symbolic link to a file is that file; a link to a directory, a broken link, a device,
+//   pipe or socket, and a directory on another mount are not on the drive at all (neither
+//   listed nor opened).
+// - Attributes: read-only is the owner's write permission (setting it takes every write
+//   permission, clearing it gives the owner's back; DOS refuses writing, replacing and deleting
+//   a read-only file for every user, root too). Hidden, system and archive live in
+//   user.DOSATTRIB as "0x26"; a file without it has none of them. A name beginning with a dot
+//   is hidden whatever is stored.
+// - A directory that cannot be read lists nothing; its files still open by exact host name.
+// - Names read once are trusted for later lookups as long as the path they give still opens
+//   beneath the drive's root without links or other mounts; a name not found, or a path that
+//   does not hold, makes every directory on the way be read again.
+// - A child program is ended (SIGTERM) when the program dies while waiting for it, however it
+//   dies; end_running_child() (host/process/child_process.h) ends it from a signal handler.
 #pragma once
 
 #include "platform/machine.h"

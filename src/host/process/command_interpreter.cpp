@@ -54,14 +54,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-bool creatable(std::string_view name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || std::string_view("*?\"<>|:").find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
-    return true;
-}
 
 // A file a command acts on.
 struct SourceFile {
@@ -240,7 +232,7 @@ void copy_command(Console& console, DriveView& drives, std::string_view rest) {
             finish();
             return;
         }
-        if (!creatable(last)) {
+        if (!is_creatable_name(last)) {
             console.line("File creation error - " + std::string(target_text));
             finish();
             return;

@@ -93,6 +93,15 @@ TEST_F(Drives, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(dos.current_directory(2), "\\");
 }
 
+TEST_F(Drives, EnvironmentIsTheConfiguredOneNotTheProcesses) {
+    ASSERT_NE(::getenv("PATH"), nullptr);
+    Dos& dos = this->dos({}, {{"COMSPEC", "/bin/sh"}, {"PATH", "/opt/bin"}});
+    EXPECT_EQ(dos.getenv("COMSPEC"), "/bin/sh");
+    EXPECT_EQ(dos.getenv("PATH"), "/opt/bin");
+    EXPECT_EQ(dos.getenv("comspec"), std::nullopt);
+    EXPECT_EQ(dos.getenv("QUOREL_NOT_SET"), std::nullopt);
+}
+
 TEST_F(Drives, PathsStayInsideTheirDrive) {
     fs::create_directories(c / "a" / "b");
     Dos& dos = this->dos();

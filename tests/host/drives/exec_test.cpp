@@ -3,6 +3,8 @@
 #include "dos_fixture.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -166,6 +168,35 @@ TEST_F(Exec, ShellRunsWithItsOwnArgumentZeroInTheCurrentDirectory) {
     ExecResult missing = dos.run_shell("no-such-shell", "x");
     EXPECT_EQ(missing.outcome, Outcome::not_found);
     EXPECT_EQ(missing.message, "no-such-shell: no such program along PATH");
+}
+
+// A driver holds the serial line: it must not outlive the program, however the program ends.
+TEST_F(Exec, ChildEndsWhenTheProgramIsKilled) {
+    fs::path pid_file = root / "pid";
+    write_program(c / "dsz", "echo $$ > '" + pid_file.string() + ".new'; mv '" + pid_file.string() + ".new' '" +
+                                 pid_file.string() + "'; exec sleep 60\n");
+    pid_t program = ::fork();
+    if (program == 0) {
+        this->dos().exec("DSZ", {});
+        ::_exit(0);
+    }
+    ASSERT_GT(program, 0);
+    for (int i = 0; i < 1000 && !fs::exists(pid_file); ++i)
+        ::usleep(10'000);
+    ASSERT_TRUE(fs::exists(pid_file)) << "the driver never started";
+    pid_t driver = std::stoi(read_file(pid_file));
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+    auto running = [driver] {
+        std::string stat = read_file("/proc/" + std::to_string(driver) + "/stat");
+        auto state = stat.find(") ");
+        return !stat.empty() && state != std::string::npos && stat[state + 2] != 'Z';
+    };
+    for (int i = 0; i < 1000 && running(); ++i)
+        ::usleep(10'000);
+    EXPECT_FALSE(running());
+    if (running())
+        ::kill(driver, SIGKILL);
 }
 
 } // namespace
