@@ -47,7 +47,7 @@ std::optional<std::map<int, std::string>> parse_drive_map(std::string_view spec,
         if (letter >= 'a' && letter <= 'z')
             letter = static_cast<char>(letter - 'a' + 'A');
         if (item.size() < 3 || letter < 'A' || letter > 'Z' || item[1] != '=')
-            return fail("\"" + std::string(item) + "\" is not of the form LETTER=/DIRECTORY");
+            return fail(std::string(1, '"').append(item).append("\" is not of the form LETTER=/DIRECTORY"));
         std::string_view dir = item.substr(2);
         if (dir.front() != '/')
             return fail("the directory of drive " + std::string(1, letter) + ": must be an absolute path");
@@ -283,7 +283,7 @@ int DriveView::open_beneath(const DirectoryPlace& place, bool for_reading) {
         relative += part;
     }
     if (relative.empty())
-        relative = ".";
+        relative.push_back('.');
     open_how how{};
     how.flags = static_cast<std::uint64_t>((for_reading ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
