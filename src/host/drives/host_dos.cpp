@@ -307,8 +307,7 @@ int HostDos::set_attributes(std::string_view path, std::uint8_t attribute) {
     FoundEntry found;
     if (int e = drives_->resolve_entry(path, place, found))
         return e;
-    if (attribute & (dos_attr::volume | dos_attr::directory))
-        attribute &= static_cast<std::uint8_t>(~(dos_attr::volume | dos_attr::directory));
+    attribute &= static_cast<std::uint8_t>(~(dos_attr::volume | dos_attr::directory)); // not settable
     std::string host = drives_->host_path(place, found.host_name);
     bool dot_name = !found.host_name.empty() && found.host_name.front() == '.';
     if (dot_name && !(attribute & dos_attr::hidden))
