@@ -36,24 +36,24 @@ peer_start() {
     (cd -- "$dir" && exec timeout --kill-after=5 "$PEER_TIMEOUT" "$@") \
         <&8 >&8 2>>"$line_pair_dir/peer.log" 7>&- 8>&- &
     peer_pid=$!
-    line_pair_pids+=($peer_pid)
+    line_pair_pids+=("$peer_pid")
     # Gives the peer a moment to open its end and start listening.
     sleep 0.3
 }
 
 peer_wait() {
-    wait "$peer_pid"
-    peer_status=$?
+    peer_status=0
+    wait "$peer_pid" || peer_status=$?
 }
 
 line_pair_cleanup() {
     local pid
     exec 7>&- 8>&-
     for pid in "${line_pair_pids[@]}"; do
-        kill "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null || true
     done
     for pid in "${line_pair_pids[@]}"; do
-        wait "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true
     done
     line_pair_pids=()
 }

@@ -39,10 +39,14 @@ for name in "we ird*\$;x 'q\".bin" "-rf keep.bin"; do
     rm -rf -- "$scratch/peer/got"
     mkdir -p "$scratch/peer/got"
     head -c 300000 /dev/urandom >"$drive/UP/$name"
+    run_dsz port 1 speed 9600 sz "C:\\UP\\$name" &
+    driver_pid=$!
+    # As a terminal program answers a sender: the receiver starts once the sender is there.
     peer_start "$scratch/peer/got" rz --binary
-    run_dsz port 1 speed 9600 sz "C:\\UP\\$name"
+    wait "$driver_pid"
     expect_eq "sz $name: exit status" 0 $?
     peer_wait
+    expect_eq "sz $name: the peer's status" 0 "$peer_status"
     expect_same_file "sz $name: received by the peer" "$drive/UP/$name" "$scratch/peer/got/$name"
     expect_log_line "sz $name" "$DSZLOG" Z 300000 9600 "C:\\UP\\$name"
 done
@@ -55,6 +59,7 @@ peer_start "$scratch/peer" sz --binary "a b;c.txt" second.bin
 run_dsz port 1 speed 9600 rz 'C:\DL'
 expect_eq "rz: exit status" 0 $?
 peer_wait
+expect_eq "rz: the peer's status" 0 "$peer_status"
 expect_same_file "rz: first file" "$scratch/peer/a b;c.txt" "$drive/DL/a b;c.txt"
 expect_same_file "rz: second file" "$scratch/peer/second.bin" "$drive/DL/second.bin"
 expect_log_line "rz first" "$DSZLOG" Z 12 9600 'C:\DL\a b;c.txt'
@@ -66,10 +71,13 @@ new_line
 rm -rf -- "$scratch/peer/got"
 mkdir -p "$scratch/peer/got"
 head -c 50000 /dev/urandom >"$drive/UP/YSEND.BIN"
+run_dsz port 1 speed 9600 sb -y 'C:\UP\YSEND.BIN' &
+driver_pid=$!
 peer_start "$scratch/peer/got" rb
-run_dsz port 1 speed 9600 sb -y 'C:\UP\YSEND.BIN'
+wait "$driver_pid"
 expect_eq "sb: exit status" 0 $?
 peer_wait
+expect_eq "sb: the peer's status" 0 "$peer_status"
 expect_same_file "sb: received by the peer" "$drive/UP/YSEND.BIN" "$scratch/peer/got/YSEND.BIN"
 expect_log_line "sb" "$DSZLOG" S 50000 9600 'C:\UP\YSEND.BIN'
 
