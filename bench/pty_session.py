@@ -89,7 +89,7 @@ class PtySession:
     def wait_exit(self, timeout=10.0):
         end = time.perf_counter() + timeout
         while time.perf_counter() < end:
-            self.pump(0.01)
+            self.pump(0.005)
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
                 self.status = os.waitstatus_to_exitcode(status)

@@ -8,6 +8,7 @@ Usage: bench/run.py --build BUILD_DIR --data DATA_DIR [--runs N] [--only NAME ..
 import argparse
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -66,7 +67,7 @@ class Bench:
         shutil.rmtree(d, ignore_errors=True)
         os.makedirs(d)
         with open(os.path.join(d, "quorel.cfg"), "wb") as f:
-            f.write(config_bytes(letters, "C:\\", "C:\\"))
+            f.write(config_bytes(letters, "C:", "C:"))
         return d
 
     def add(self, figure, unit, quorel, peer, goal, lower_is_better=True, goal_kind="ratio", note=""):
@@ -225,23 +226,110 @@ class Bench:
 
     # --- 7: a real transfer ----------------------------------------------------------------------
     def transfer(self):
-        script = os.path.join(HERE, "transfer_bench.sh")
-        if not os.path.exists(script):
-            self.add("ZModem upload 10 MB through Quorel and DSZ (vs sz)", "MB/s", None, None, 0.95,
-                     lower_is_better=False, note="transfer bench not available")
-            return
-        q, p = [], []
-        for _ in range(max(1, self.runs // 2)):
-            out = subprocess.run(["bash", script, self.build, self.data], capture_output=True, text=True)
-            if out.returncode != 0:
-                self.add("ZModem upload 10 MB through Quorel and DSZ (vs sz)", "MB/s", None, None, 0.95,
-                         lower_is_better=False, note="failed: " + (out.stderr.strip().splitlines() or ["?"])[-1])
+        """A 10 MB ZModem upload over a socat pseudo-terminal pair to a real rz: typed in Quorel
+        and sent by its DSZ driver, against sz run directly on the same pair."""
+        figure = "ZModem upload of 10 MB through Quorel and DSZ (vs sz direct)"
+        for tool in ("socat", "sz", "rz"):
+            if not shutil.which(tool):
+                self.add(figure, "MB/s", None, None, 0.95, lower_is_better=False, note=f"{tool} missing")
                 return
-            fields = dict(kv.split("=") for kv in out.stdout.split())
-            q.append(float(fields["quorel_mbps"]))
-            p.append(float(fields["direct_mbps"]))
-        self.add("ZModem upload 10 MB through Quorel and DSZ (vs sz direct)", "MB/s", q, p, 0.95,
-                 lower_is_better=False)
+        d = self.scratch("transfer")
+        size = 10 * 1024 * 1024
+        with open(os.path.join(d, "PAYLOAD.BIN"), "wb") as f:
+            f.write(os.urandom(size))
+        subprocess.run([os.path.join(HERE, "..", "scripts", "quorel-drivers"), d], check=True,
+                       stdout=subprocess.DEVNULL)
+        received = os.path.join(d, "received")
+        line = os.path.join(d, "line")
+        os.makedirs(line)
+        socat = subprocess.Popen(["socat", f"pty,raw,echo=0,link={line}/com1", f"pty,raw,echo=0,link={line}/peer"],
+                                 stderr=subprocess.DEVNULL)
+        try:
+            for _ in range(100):
+                if os.path.exists(f"{line}/com1") and os.path.exists(f"{line}/peer"):
+                    break
+                time.sleep(0.05)
+            subprocess.run(["stty", "-F", f"{line}/com1", "9600"], check=True)
+            q, p, q_whole, p_whole = [], [], [], []
+            for _ in range(max(1, self.runs // 2)):
+                p_whole.append(self._direct_sz(d, line, received))
+                p.append(self._peer_rate(received) / 1e6)
+                q_whole.append(self._quorel_sz(d, line, received))
+                q.append(self._peer_rate(received) / 1e6)
+        finally:
+            socat.kill()
+            socat.wait()
+        self.add(figure, "MB/s", q, p, 0.95, lower_is_better=False,
+                 note="throughput as the receiving rz measures it")
+        self.add("Same upload, whole run: Enter to Transfer Complete (vs sz start to end)", "s", q_whole,
+                 p_whole, 10, goal_kind="absolute",
+                 note="includes starting the driver; on a pseudo-terminal the data takes a fraction of a second")
+
+    def _peer_rz(self, line, received):
+        shutil.rmtree(received, ignore_errors=True)
+        os.makedirs(received)
+        peer = open(f"{line}/peer", "r+b", buffering=0)
+        log = open(os.path.join(received, "..", "rz.log"), "w")
+        rz = subprocess.Popen(["rz", "--binary", "--overwrite"], cwd=received, stdin=peer, stdout=peer,
+                              stderr=log)
+        return peer, rz
+
+    def _peer_rate(self, received):
+        """The bytes a second the receiver reported for the file (its last BPS figure)."""
+        with open(os.path.join(received, "..", "rz.log"), errors="replace") as f:
+            figures = re.findall(r"BPS:(\d+)", f.read())
+        if not figures:
+            raise RuntimeError("the receiver reported no rate")
+        return int(figures[-1])
+
+    def _check_received(self, d, received):
+        with open(os.path.join(d, "PAYLOAD.BIN"), "rb") as a, open(os.path.join(received, "PAYLOAD.BIN"), "rb") as b:
+            if a.read() != b.read():
+                raise RuntimeError("the received file differs from the one sent")
+
+    def _direct_sz(self, d, line, received):
+        # sz in a terminal of its own, as under Quorel, so its progress lines cost the same.
+        peer, rz = self._peer_rz(line, received)
+        s = PtySession(["/bin/sh", "-c", f'exec sz --binary PAYLOAD.BIN <"{line}/com1" >"{line}/com1"'], cwd=d)
+        try:
+            start = time.perf_counter()
+            end = s.wait_exit(timeout=120)
+            rz.wait(timeout=60)
+            elapsed = end - start
+        finally:
+            s.close()
+            rz.kill()
+            peer.close()
+        if s.status != 0:
+            raise RuntimeError(f"sz ended with {s.status}")
+        self._check_received(d, received)
+        return elapsed
+
+    def _quorel_sz(self, d, line, received):
+        peer, rz = self._peer_rz(line, received)
+        s = self.start(d, f"C={d}", args=(), QUOREL_COM1=f"{line}/com1", QUOREL_COM1_CARRIER="1",
+                       QUOREL_COM2="/nonexistent", QUOREL_HOSTPATH=os.path.join(self.build, "quorel-hostpath"))
+        try:
+            s.wait_for_text("Shell to system")
+            s.send(b"u")
+            s.wait_for_text("Select Protocol")
+            s.send(b"a")
+            s.wait_for_text("Enter filename:")
+            s.send(b"PAYLOAD.BIN")
+            s.quiet(0.1)
+            start = time.perf_counter()
+            s.send(b"\r")
+            s.wait_for_text("Transfer Complete", timeout=120)
+            elapsed = time.perf_counter() - start
+            rz.wait(timeout=60)
+            s.send(b" ")
+            s.wait_exit()
+        finally:
+            s.close()
+            rz.kill()
+            peer.close()
+        self._check_received(d, received)
+        return elapsed
 
     def report(self, path):
         with open(path, "w") as f:
