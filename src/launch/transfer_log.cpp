@@ -33,24 +33,31 @@ template <typename T> T number_of(std::string_view field) {
     return value;
 }
 
-TransferLogEntry entry_of(const std::vector<std::string_view>& fields) {
+bool is_unit(std::string_view field) { return field == "bps" || field == "cps" || field == "errors"; }
+
+// The name runs from the first field after the figures to the end of the line, so a name with
+// blanks stays whole; DSZ's trailing serial number (a lone number) is not part of it.
+TransferLogEntry entry_of(std::string_view line, const std::vector<std::string_view>& fields) {
     TransferLogEntry entry;
     entry.status = fields.front().front();
     int numbers_taken = 0;
-    for (std::size_t i = 1; i < fields.size(); ++i) {
-        const std::string_view field = fields[i];
-        if (!is_number(field)) {
-            if (field != "bps" && field != "cps" && field != "errors") entry.file = std::string(field);
-            continue;
-        }
+    std::size_t i = 1;
+    for (; i < fields.size() && (is_number(fields[i]) || is_unit(fields[i])); ++i) {
+        if (!is_number(fields[i])) continue;
         switch (numbers_taken++) {
-        case 0: entry.bytes = number_of<std::uint64_t>(field); break;
-        case 1: entry.bps = number_of<unsigned long>(field); break;
-        case 2: entry.cps = number_of<unsigned long>(field); break;
-        case 3: entry.errors = number_of<unsigned long>(field); break;
+        case 0: entry.bytes = number_of<std::uint64_t>(fields[i]); break;
+        case 1: entry.bps = number_of<unsigned long>(fields[i]); break;
+        case 2: entry.cps = number_of<unsigned long>(fields[i]); break;
+        case 3: entry.errors = number_of<unsigned long>(fields[i]); break;
         default: break;
         }
     }
+    if (i == fields.size()) return entry;
+    std::size_t last = fields.size() - 1;
+    if (last > i && is_number(fields[last])) --last;
+    const auto begin = static_cast<std::size_t>(fields[i].data() - line.data());
+    const auto end = static_cast<std::size_t>(fields[last].data() - line.data()) + fields[last].size();
+    entry.file = std::string(line.substr(begin, end - begin));
     return entry;
 }
 
@@ -70,7 +77,7 @@ std::vector<TransferLogEntry> parse_transfer_log(std::string_view log) {
         const std::string_view line = log.substr(0, end);
         log.remove_prefix(end == std::string_view::npos ? log.size() : end + 1);
         const auto fields = fields_of(line);
-        if (!fields.empty()) entries.push_back(entry_of(fields));
+        if (!fields.empty()) entries.push_back(entry_of(line, fields));
     }
     return entries;
 }
