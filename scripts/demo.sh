@@ -45,7 +45,7 @@ Hello from Quorel's demo. Upload me with ZModem, YModem or Kermit;
 the peer at the other end of the line keeps what it gets in demo/peer-received/.
 EOF
 head -c 262144 /dev/urandom >"$demo/UPLOAD/random-data.bin"  # shown as RANDOM~1.BIN
-cp -- "$root/doc/drivers.md" "$demo/UPLOAD/DRIVERS.MD"
+cp -- "$root/README.md" "$demo/UPLOAD/README.MD"
 cat >"$demo/peer-offers/WELCOME.TXT" <<'EOF'
 Welcome! This file came over the demo line from the peer at the other end.
 EOF
