@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: quorel-hostpath [--dir] DOSPATH...\n");
         return 1;
     }
-    const char* spec = std::getenv("QUOREL_DRIVES");
+    const char* map_text = std::getenv("QUOREL_DRIVES");
     std::string error;
-    auto map = parse_drive_map(spec ? spec : "", &error);
+    auto map = parse_drive_map(map_text ? map_text : "", &error);
     if (!map) {
         std::fprintf(stderr, "quorel-hostpath: %s\n", error.c_str());
         return 1;

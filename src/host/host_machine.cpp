@@ -44,10 +44,10 @@ std::unique_ptr<HostMachine> make_host_machine(const HostStart& start, std::stri
         return nullptr;
     };
     auto drives_value = start.environment.find("QUOREL_DRIVES");
-    const std::string spec = drives_value == start.environment.end() ? std::string() : drives_value->second;
+    const std::string map_text = drives_value == start.environment.end() ? std::string() : drives_value->second;
     std::string reason;
-    auto drives = parse_drive_map(spec, &reason);
-    if (!drives) return fail(reason.empty() ? "QUOREL_DRIVES=\"" + spec + "\" is not a drive map" : reason);
+    auto drives = parse_drive_map(map_text, &reason);
+    if (!drives) return fail(reason.empty() ? "QUOREL_DRIVES=\"" + map_text + "\" is not a drive map" : reason);
 
     auto host = std::make_unique<HostMachine>();
     DosConfig config;

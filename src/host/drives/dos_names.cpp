@@ -113,10 +113,14 @@ std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host
         if (needs_alias[i])
             shown[i].clear();
     std::unordered_set<std::string> taken;
-    taken.reserve(n * 2);
+    taken.reserve(n * 3);
     for (std::size_t i = 0; i < n; ++i)
         if (!needs_alias[i])
             taken.insert(shown[i]);
+    // Nor may an alias be another entry's host name: a lookup takes the host name first, so
+    // "AB~1" shown for "AB" would open the file "AB~1" (itself aliased beside "ab~1").
+    for (std::string_view host : host_names)
+        taken.emplace(host);
 
     // Counted per leading six characters and extension, in host-name byte order.
     std::unordered_map<std::string, unsigned> next_number;

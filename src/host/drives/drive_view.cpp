@@ -23,7 +23,7 @@ static std::string trimmed_root(std::string_view dir) {
     return out;
 }
 
-std::optional<std::map<int, std::string>> parse_drive_map(std::string_view spec, std::string* error) {
+std::optional<std::map<int, std::string>> parse_drive_map(std::string_view map_text, std::string* error) {
     auto fail = [error](std::string why) -> std::optional<std::map<int, std::string>> {
         if (error)
             *error = "QUOREL_DRIVES: " + why;
@@ -31,11 +31,11 @@ std::optional<std::map<int, std::string>> parse_drive_map(std::string_view spec,
     };
     std::map<int, std::string> drives;
     std::size_t at = 0;
-    while (at <= spec.size()) {
-        std::size_t end = spec.find(';', at);
+    while (at <= map_text.size()) {
+        std::size_t end = map_text.find(';', at);
         if (end == std::string_view::npos)
-            end = spec.size();
-        std::string_view item = spec.substr(at, end - at);
+            end = map_text.size();
+        std::string_view item = map_text.substr(at, end - at);
         at = end + 1;
         while (!item.empty() && item.front() == ' ')
             item.remove_prefix(1);

@@ -42,7 +42,7 @@ struct DosConfig {
 
 // Parses QUOREL_DRIVES ("C=/;D=/srv/files"); an empty or missing value maps C: to "/".
 // Returns nothing (and a reason in `error`) for a malformed value.
-std::optional<std::map<int, std::string>> parse_drive_map(std::string_view spec, std::string* error = nullptr);
+std::optional<std::map<int, std::string>> parse_drive_map(std::string_view map_text, std::string* error = nullptr);
 
 // Nothing (and a reason in `error`) when the working directory lies outside every drive.
 std::unique_ptr<Dos> make_host_dos(Video& video, Keyboard& keyboard, Display& display, DosConfig config,
