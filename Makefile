@@ -11,11 +11,13 @@ all:
 deps:
 	scripts/install-deps.sh
 
-# Every test (unit, scenario, end-to-end) under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test (unit, scenario, end-to-end) under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then each fuzz target for FUZZ_SECONDS (default 20).
 test: deps
 	cmake -S . -B build-test -DQUOREL_SANITIZE=ON -DQUOREL_TESTS=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+	scripts/fuzz.sh
 
 demo: deps all
 	scripts/demo.sh
@@ -27,4 +29,4 @@ install: all
 	cmake --install build --prefix $(PREFIX)
 
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-fuzz

@@ -116,7 +116,67 @@ KeyDecoder::KeyDecoder(const char* term, bool utf8) : utf8_(utf8) {
 
 KeyDecoder::~KeyDecoder() { termkey_destroy(termkey_); }
 
-void KeyDecoder::push(std::string_view bytes) {
+// libtermkey 0.22 reads past its tables on a control sequence with intermediate bytes (ESC [
+// # A) or with a private marker before an unexpected final byte (ESC [ ? A): a stray paste
+// away, and no key is sent that way. Such a sequence loses its intermediates and ends in a
+// final byte no key has, so it is passed over as unknown; only the mouse's ESC [ < ... M and m
+// keep their marker. Any byte below 40h or from 80h on stays inside the sequence, as libtermkey
+// reads it; 9Bh starts one wherever it is not part of a UTF-8 character.
+std::string KeyDecoder::filter_sequences(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (sequence_ == Sequence::escape) {
+            if (byte == '[') {
+                sequence_ = Sequence::csi_start;
+                out += c;
+                continue;
+            }
+            sequence_ = Sequence::none; // Esc then a key: that key read as ever
+        }
+        switch (sequence_) {
+        case Sequence::none:
+            if (utf8_ && utf8_continuations_ > 0 && byte >= 0x80 && byte < 0xC0) {
+                --utf8_continuations_;
+                break;
+            }
+            utf8_continuations_ = 0;
+            if (byte == 0x1B) sequence_ = Sequence::escape;
+            else if (byte == 0x9B) sequence_ = Sequence::csi_start; // the 8-bit CSI
+            else if (utf8_ && byte >= 0xC0) utf8_continuations_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : byte < 0xF8 ? 3 : 0;
+            break;
+        case Sequence::escape: break;
+        case Sequence::csi_start:
+        case Sequence::csi:
+        case Sequence::csi_unsafe:
+            if (sequence_ == Sequence::csi_start) {
+                csi_initial_ = byte >= 0x3C && byte <= 0x3F ? byte : 0;
+                sequence_ = Sequence::csi;
+            }
+            if (byte >= 0x20 && byte <= 0x2F) {
+                sequence_ = Sequence::csi_unsafe;
+                continue; // dropped
+            }
+            if (byte >= 0x40 && byte < 0x80) {
+                const bool mouse = csi_initial_ == '<' && (byte == 'M' || byte == 'm');
+                const bool unsafe = sequence_ == Sequence::csi_unsafe || (csi_initial_ != 0 && !mouse);
+                sequence_ = Sequence::none;
+                if (unsafe) {
+                    out += 'x'; // CSI x: no key
+                    continue;
+                }
+            }
+            break;
+        }
+        out += c;
+    }
+    return out;
+}
+
+void KeyDecoder::push(std::string_view raw) {
+    const std::string filtered = filter_sequences(raw);
+    std::string_view bytes = filtered;
     while (!bytes.empty()) {
         const std::size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
         if (taken == 0) break; // the buffer is full: the rest of a burst is dropped
@@ -135,10 +195,17 @@ std::optional<KeyEvent> KeyDecoder::next(std::uint64_t now_ms) {
         }
         waiting_since_.reset();
         if (result != TERMKEY_RES_KEY) return std::nullopt;
+        // On some malformed input libtermkey reports a key whose type or symbol it never set:
+        // both are read as plain numbers and checked before use.
+        int type = 0, sym = 0;
+        std::memcpy(&type, &key.type, sizeof type);
+        std::memcpy(&sym, &key.code.sym, sizeof sym);
         std::optional<KeyEvent> event;
-        switch (key.type) {
+        switch (type) {
         case TERMKEY_TYPE_UNICODE: event = from_character(key.code.codepoint, key.modifiers, utf8_); break;
-        case TERMKEY_TYPE_KEYSYM: event = from_symbol(key.code.sym); break;
+        case TERMKEY_TYPE_KEYSYM:
+            if (sym >= 0 && sym < TERMKEY_N_SYMS) event = from_symbol(static_cast<TermKeySym>(sym));
+            break;
         case TERMKEY_TYPE_FUNCTION: event = from_function(key.code.number); break;
         case TERMKEY_TYPE_MOUSE: event = from_mouse(termkey_, key); break;
         default: break;

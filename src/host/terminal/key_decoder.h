@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 struct TermKey;
@@ -34,8 +35,16 @@ public:
     std::optional<int> wait_for_rest(std::uint64_t now_ms) const;
 
 private:
+    // Where the pushed bytes stand in a control sequence (ESC [ ... final), for the filter
+    // that keeps libtermkey from the sequences it cannot take.
+    enum class Sequence : unsigned char { none, escape, csi_start, csi, csi_unsafe };
+    std::string filter_sequences(std::string_view bytes);
+
     TermKey* termkey_;
     bool utf8_;
+    Sequence sequence_ = Sequence::none;
+    unsigned char csi_initial_ = 0; // the private marker (< = > ?) opening the sequence
+    int utf8_continuations_ = 0;    // bytes still to come of a UTF-8 character
     std::optional<std::uint64_t> waiting_since_;
 };
 

@@ -1,0 +1,55 @@
+// Any byte stream from the terminal: the decoder gives PC key events only, clicks inside the
+// screen only, and settles every pending Esc once its wait is over.
+//
+// The first byte picks the terminal (UTF-8 or not) and how the rest is cut into reads.
+#include "fuzz_support.h"
+#include "host/terminal/key_decoder.h"
+#include "platform/video.h"
+
+using namespace quorel;
+
+namespace {
+
+void check_event(const KeyEvent& key, std::string_view input) {
+    if (key.mouse_button != 0) {
+        fuzz::check(key.mouse_button == 1 || key.mouse_button == 2, "a click of an unknown button", input);
+        fuzz::check(key.row >= 0 && key.row < screen_rows && key.col >= 0 && key.col < screen_cols,
+                    "a click outside the screen", input);
+        return;
+    }
+    fuzz::check(key.ascii != 0 || key.scan != 0, "a key without character or scan code", input);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const bool utf8 = data[0] & 1;
+    const std::size_t chunk = 1 + (data[0] >> 1) % 16;
+    std::string_view rest = input.substr(1);
+
+    host::KeyDecoder decoder("xterm-256color", utf8);
+    std::uint64_t now = 1000;
+    int keys = 0;
+    while (!rest.empty()) {
+        const std::string_view piece = rest.substr(0, chunk);
+        rest.remove_prefix(piece.size());
+        decoder.push(piece);
+        while (auto key = decoder.next(now)) {
+            check_event(*key, input);
+            fuzz::check(++keys <= static_cast<int>(size) * 2, "more keys than bytes", input);
+        }
+        now += 1;
+    }
+    // Each wait settles at least one byte: after as many waits as bytes, nothing is pending.
+    for (std::size_t round = 0; round < size; ++round) {
+        if (auto wait = decoder.wait_for_rest(now)) now += static_cast<std::uint64_t>(*wait) + 1;
+        while (auto key = decoder.next(now)) {
+            check_event(*key, input);
+            fuzz::check(++keys <= static_cast<int>(size) * 2, "more keys than bytes", input);
+        }
+    }
+    fuzz::check(!decoder.wait_for_rest(now).has_value(), "bytes still wait after the Esc timeout", input);
+    return 0;
+}
