@@ -1,5 +1,5 @@
 #include "browser_fixture.h"
-#include "forwarding_dos.h"
+#include "support/forwarding_dos.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "browser/size_units.h"
 #include "browser_fixture.h"
-#include "forwarding_dos.h"
+#include "support/forwarding_dos.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "browser/directory_tree.h"
 #include "browser/file_list.h"
 #include "browser_fixture.h"
-#include "forwarding_dos.h"
+#include "support/forwarding_dos.h"
 
 #include <unistd.h>
 
