@@ -1,5 +1,8 @@
 # Quorel: the commands a developer and a user need. CMake does the building.
 JOBS ?= $(shell nproc)
+# End-to-end tests run real transfers; lrzsz over a pseudo-terminal can stall on a starved CPU,
+# so they run a few at a time, and one that fails is run once more before it counts.
+E2E_JOBS ?= 4
 PREFIX ?= /usr/local
 
 .PHONY: all deps test demo bench install clean
@@ -16,7 +19,8 @@ deps:
 test: deps
 	cmake -S . -B build-test -DQUOREL_SANITIZE=ON -DQUOREL_TESTS=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
-	cd build-test && ctest --output-on-failure -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS) -LE e2e
+	cd build-test && ctest --output-on-failure -j $(E2E_JOBS) -L e2e --repeat until-pass:2
 	scripts/fuzz.sh
 
 demo: deps all

@@ -129,7 +129,7 @@ printf 'x\n' >"$drive/UP/-rf x"
 cases=(
     "0|sz|[--binary][--][$drive/UP/-rf x]|$com1|$drive|port^1^speed^9600^sz^C:\\UP\\-rf x"
     "7|sz|[--binary][--][$drive/UP/-rf x]|$com2|$drive|port^2^speed^2400^sz^C:\\UP\\-RF X"
-    "0|sb|[--binary][--overwrite][--][$drive/UP/-rf x]|$com1|$drive|port^1^speed^9600^sb^-y^\\UP\\-rf x"
+    "0|sb|[--binary][--overwrite][--1k][--][$drive/UP/-rf x]|$com1|$drive|port^1^speed^9600^sb^-y^\\UP\\-rf x"
     "0|rz|[--binary][--restricted][--restricted]|$com1|$drive/DL|port^1^speed^9600^rz^C:\\DL"
     "3|rb|[--binary][--restricted][--restricted][--overwrite]|$com2|$drive/DL|port^2^speed^19200^rb^-y^c:\\dl"
 )
