@@ -1,6 +1,8 @@
 #include "host/host_machine.h"
 
 #include "host/drives/host_dos.h"
+#include "host/process/child_process.h"
+#include "host/terminal/terminal_guard.h"
 #include "host/serial/serial_ports.h"
 
 #include <cerrno>
@@ -61,6 +63,8 @@ std::unique_ptr<HostMachine> make_host_machine(const HostStart& start, std::stri
     }
     host->ports = make_serial_ports(start.environment);
     if (!host->terminal.start(start.environment, &reason)) return fail(reason);
+    // A signal that ends Quorel ends the driver or shell that has the terminal too.
+    host::guard::set_on_ending(end_running_child);
     return host;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace quorel {
 
@@ -19,8 +20,16 @@ static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 void end_running_child() noexcept {
     pid_t pid = running_child.load();
-    if (pid > 0)
-        ::kill(pid, SIGTERM);
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGHUP);
+    const timespec pause{0, 20'000'000};
+    for (int i = 0; i < 50; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) != 0)
+            return; // ended (or no longer ours to wait for)
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 // Only async-signal-safe calls between fork and execve.

@@ -22,9 +22,10 @@ struct ChildLaunch {
 // (the system refused to run the file) or `failed`, with the reason in words.
 ExecResult run_child(const ChildLaunch& launch, Display& display);
 
-// For a host signal handler that is ending the program: sends SIGTERM to the child being
-// waited for, if any. Safe in a signal handler. (A child also receives SIGTERM by itself when
-// the program dies, however it dies.)
+// For a host signal handler that is ending the program: sends SIGTERM and SIGHUP to the child
+// being waited for, if any (an interactive shell ignores SIGTERM but leaves on a hang-up), and
+// gives it a second to end, so it is gone before the terminal is put back. Safe in a signal
+// handler. (A child also receives SIGTERM by itself when the program dies, however it dies.)
 void end_running_child() noexcept;
 
 } // namespace quorel

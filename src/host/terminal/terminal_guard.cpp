@@ -41,6 +41,7 @@ struct Guard {
     std::atomic<volatile int*> break_latch{nullptr};
     bool handlers_installed = false;
     std::terminate_handler previous_terminate = nullptr;
+    std::atomic<void (*)() noexcept> on_ending{nullptr};
 };
 
 Guard state;
@@ -112,6 +113,7 @@ void on_ending_signal(int signal_number) {
             return;
         }
     }
+    if (auto hook = state.on_ending.load()) hook();
     emergency_restore();
     _exit(128 + signal_number);
 }
@@ -258,7 +260,10 @@ bool take_resize() {
     return true;
 }
 
+void set_on_ending(void (*hook)() noexcept) { state.on_ending = hook; }
+
 void end_after_hangup() {
+    if (auto hook = state.on_ending.load()) hook();
     emergency_restore();
     _exit(128 + SIGHUP);
 }

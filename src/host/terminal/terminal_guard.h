@@ -38,6 +38,10 @@ void set_break_latch(volatile int* latch);
 // Whether the terminal's size changed since the last call (SIGWINCH).
 bool take_resize();
 
+// Runs first when a signal or a hang-up ends the program: for ending the child program that
+// has the terminal. Must be async-signal-safe.
+void set_on_ending(void (*hook)() noexcept);
+
 // The terminal went away: restore what can be restored and end as SIGHUP would.
 [[noreturn]] void end_after_hangup();
 

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# SIGTERM, SIGHUP and SIGINT sent to Quorel in each of its screens and while a driver or the
+# shell runs: Quorel ends with 128 + the signal's number (SIGINT in the browser is the break
+# key, which the browser answers itself), the terminal's settings are those it had before, the
+# cursor is shown, keypad and mouse modes are off, and no child is left running. (In the
+# browser SIGINT is the break key: the next reading of the tree ends Quorel with 1.) A terminal
+# that grows is repainted; one shrunk below 80 x 25 and grown back is repainted whole.
+source "$(dirname "$0")/lib.sh"
+
+e2e_setup
+WORK="$E2E_DIR/c"
+mkdir -p "$WORK/UP" "$WORK/DOWN"
+printf 'data\n' > "$WORK/FILE.TXT"
+
+# The driver stays until it is ended, its process id in driver.pid.
+write_lingering_driver() {
+    cat > "$WORK/DSZ" <<DRIVER
+#!/usr/bin/env bash
+echo \$\$ > $(printf %q "$E2E_DIR/driver.pid")
+echo "DSZ running"
+exec sleep 600
+DRIVER
+    chmod +x "$WORK/DSZ"
+}
+
+write_quick_driver() {
+    printf '#!/bin/sh\nexit 0\n' > "$WORK/DSZ"
+    chmod +x "$WORK/DSZ"
+}
+
+signal_number() { kill -l "$1"; }
+
+# The pane's terminal after Quorel: settings as before, cursor shown, no keypad or mouse mode.
+expect_terminal_given_back() {
+    e2e_expect_terminal_restored
+    local flags
+    flags="$(tmux -L "$E2E_SOCKET" display -p -t e2e '#{cursor_flag} #{keypad_flag} #{mouse_any_flag}')"
+    [ "$flags" = "1 0 0" ] || e2e_fail "cursor, keypad and mouse flags are \"$flags\", expected \"1 0 0\""
+}
+
+expect_gone() { # PID WHAT
+    local i
+    for ((i = 0; i < 50; i++)); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
+    e2e_fail "$2 (process $1) was left running"
+}
+
+# Brings Quorel to SCREEN; echoes nothing, fails when the screen does not come.
+reach() {
+    case "$1" in
+    main_menu)
+        e2e_write_config i 'C:\UP' 'C:\DOWN'
+        e2e_start -- x
+        e2e_wait_for "Shell to system" ;;
+    setup_dialog)
+        rm -f "$WORK/quorel.cfg"
+        e2e_start -- x
+        e2e_wait_for "Enter path for uploads:" ;;
+    tree | file_list)
+        e2e_write_config i 'C:\UP' 'C:\DOWN'
+        e2e_start -- x
+        e2e_wait_for "Shell to system"
+        e2e_keys U
+        e2e_wait_for "Select Protocol"
+        e2e_keys A
+        e2e_wait_for "Enter filename:"
+        e2e_keys Enter
+        e2e_wait_for "Refresh!"
+        if [ "$1" = file_list ]; then
+            e2e_keys Enter
+            e2e_wait_for "FILE.TXT"
+        fi ;;
+    driver | transfer_complete)
+        e2e_write_config i 'C:\UP' 'C:\DOWN'
+        if [ "$1" = driver ]; then write_lingering_driver; else write_quick_driver; fi
+        rm -f "$E2E_DIR/driver.pid"
+        e2e_start -- x
+        e2e_wait_for "Shell to system"
+        e2e_keys D
+        e2e_wait_for "Select Protocol"
+        e2e_keys A
+        if [ "$1" = driver ]; then e2e_wait_for "DSZ running"; else e2e_wait_for "Transfer Complete"; fi ;;
+    shell)
+        e2e_write_config i 'C:\UP' 'C:\DOWN'
+        e2e_start -e COMSPEC=/bin/sh -- x
+        e2e_wait_for "Shell to system"
+        e2e_keys S
+        e2e_wait_for 'Type "exit" to return to Quorel.' ;;
+    esac
+}
+
+# SCREEN SIGNAL EXPECTED-STATUS
+signal_in() {
+    local screen="$1" signal="$2" expected="$3" pid child=""
+    reach "$screen"
+    pid="$(e2e_pid)"
+    case "$screen" in
+    driver) child="$(cat "$E2E_DIR/driver.pid")" ;;
+    shell)
+        local i
+        for ((i = 0; i < 50; i++)); do
+            child="$(pgrep -P "$pid" | head -1 || true)"
+            [ -n "$child" ] && break
+            sleep 0.1
+        done
+        [ -n "$child" ] || e2e_fail "the shell never started" ;;
+    esac
+    if [ "$signal" = INT ] && { [ "$screen" = driver ] || [ "$screen" = shell ]; }; then
+        child_interrupted "$screen" "$pid" "$child"
+        return
+    fi
+    kill "-$signal" "$pid"
+    if [ "$signal" = INT ] && { [ "$screen" = tree ] || [ "$screen" = file_list ]; }; then
+        # The break key in the browser: the next reading of the tree ends the program.
+        sleep 0.3
+        if [ "$screen" = file_list ]; then
+            e2e_keys Escape
+            e2e_wait_for_row 0 "  Directory  Refresh!"
+        fi
+        e2e_keys M-r Enter
+        e2e_wait_for "Break Key Detected -- Exiting Program"
+        e2e_keys Enter
+    fi
+    local status
+    status="$(e2e_wait_exit 10)"
+    [ "$status" = "$expected" ] || e2e_fail "$signal in $screen: exit status $status, expected $expected"
+    expect_terminal_given_back
+    [ -z "$child" ] || expect_gone "$child" "the child of $screen after $signal"
+    echo "ok: $signal in $screen -> $status"
+}
+
+# Ctrl-C while a child has the terminal is the child's: the terminal sends SIGINT to the
+# child and Quorel alike, Quorel lets it pass. The driver ends and Transfer Complete follows;
+# the shell, an interactive one, stays until it is left with "exit".
+child_interrupted() { # SCREEN QUOREL-PID CHILD-PID
+    e2e_keys C-c
+    if [ "$1" = driver ]; then
+        expect_gone "$3" "the driver after Ctrl-C"
+        e2e_wait_for "Transfer Complete"
+        e2e_keys Space
+    else
+        sleep 0.3
+        kill -0 "$2" 2>/dev/null || e2e_fail "Quorel ended on a Ctrl-C meant for the shell"
+        e2e_keys -l exit
+        e2e_keys Enter
+        e2e_wait_for "Shell to system"
+        e2e_keys E
+    fi
+    e2e_expect_status 0
+    expect_terminal_given_back
+    echo "ok: Ctrl-C while the $1 runs -> 0"
+}
+
+for screen in main_menu setup_dialog tree file_list transfer_complete driver shell; do
+    for signal in TERM HUP INT; do
+        expected=$((128 + $(signal_number "$signal")))
+        if [ "$signal" = INT ] && { [ "$screen" = tree ] || [ "$screen" = file_list ]; }; then expected=1; fi
+        signal_in "$screen" "$signal" "$expected"
+    done
+done
+
+# --- resizing ----------------------------------------------------------------------------------
+resize() { tmux -L "$E2E_SOCKET" resize-window -t e2e -x "$1" -y "$2"; }
+
+e2e_write_config i 'C:\UP' 'C:\DOWN'
+e2e_start -s 80x25 -- x
+e2e_wait_for "Shell to system"
+menu_row="$(e2e_row 12)"
+
+# Grown: the screen stays whole in the top-left corner.
+resize 100 30
+sleep 0.5
+[ "$(e2e_row 12 | cut -c1-80)" = "$menu_row" ] || e2e_fail "after growing, row 12 is \"$(e2e_row 12)\""
+e2e_expect_row 1 " [Escape] to quit"
+
+# Shrunk below 80 x 25 (the terminal cuts what it showed), then grown back: repainted whole.
+resize 60 20
+sleep 0.5
+resize 80 25
+e2e_wait_for_row 24 "$(e2e_row 24 | sed 's/ *$//')" 2
+for ((i = 0; i < 30; i++)); do
+    [ "$(e2e_row 12)" = "$menu_row" ] && break
+    sleep 0.1
+done
+[ "$(e2e_row 12)" = "$menu_row" ] || e2e_fail "after shrinking and growing back, row 12 is \"$(e2e_row 12)\""
+e2e_expect_row 1 " [Escape] to quit"
+title="$(e2e_row 0)"
+[[ "$title" == "Quorel v5.0"* ]] || e2e_fail "after shrinking and growing back, row 0 is \"$title\""
+e2e_keys E
+e2e_expect_status 0
+expect_terminal_given_back
+echo "ok: resizing"
