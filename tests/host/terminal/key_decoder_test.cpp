@@ -39,6 +39,8 @@ struct DecodeCase {
     std::vector<Key> keys;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class KeyDecoderTable : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(KeyDecoderTable, BytesBecomePcKeys) {

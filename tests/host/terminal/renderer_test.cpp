@@ -167,6 +167,12 @@ struct StyleCase {
     const char* sgr_from_reset; // what a cell of this attribute sends after an unknown state
 };
 
+// Test names show the attribute, not the record's bytes.
+void PrintTo(const StyleCase& c, std::ostream* os) {
+    static const char digits[] = "0123456789ABCDEF";
+    *os << "attr_" << digits[c.attr >> 4] << digits[c.attr & 15] << (c.monochrome ? "_mono" : "_colour");
+}
+
 class StyleTest : public ::testing::TestWithParam<StyleCase> {};
 
 TEST_P(StyleTest, AttributeBecomesItsSgr) {

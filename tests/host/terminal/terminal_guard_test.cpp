@@ -27,6 +27,8 @@ struct Ending {
     int exit_code;                          // -1: ended by a signal or a sanitizer's report
 };
 
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
 class TerminalEnding : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(TerminalEnding, TerminalIsRestored) {
