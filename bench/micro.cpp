@@ -52,7 +52,7 @@ void BM_DosNamesOfADirectory(benchmark::State& state) {
     std::vector<std::string_view> views(names.begin(), names.end());
     for (auto _ : state) benchmark::DoNotOptimize(dos_names_for(views));
 }
-BENCHMARK(BM_DosNamesOfADirectory)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DosNamesOfADirectory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_RenderOneHighlightMove(benchmark::State& state) {
     Video video;

@@ -142,13 +142,13 @@ class Bench:
                 s.quiet(0.05)
                 t0 = time.perf_counter()
                 s.send(b"\x1b")
-                to_exit.append(s.wait_exit() - t0 + to_menu[-1])
+                to_exit.append(s.wait_exit() - t0)
             finally:
                 s.close()
-        self.add("Start-up to the first drawn main menu", "ms", [v * 1000 for v in to_menu], None, 50,
+        self.add("Start-up: exec to the first drawn main menu", "ms", [v * 1000 for v in to_menu], None, 50,
                  goal_kind="absolute")
-        self.add("Start-up, menu and exit after Escape", "ms", [v * 1000 for v in to_exit], None, 50,
-                 goal_kind="absolute", note="goal applies to the first line")
+        self.add("Leaving: Escape in the main menu to the program's end", "ms", [v * 1000 for v in to_exit], None,
+                 50, goal_kind="absolute", note="includes the 35 ms a lone Esc waits for the rest of a key sequence")
 
     def move_cost(self, s, key):
         s.quiet(0.1)

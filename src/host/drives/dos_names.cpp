@@ -1,6 +1,7 @@
 #include "host/drives/dos_names.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -122,8 +123,11 @@ std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host
     for (std::string_view host : host_names)
         taken.emplace(host);
 
-    // Counted per leading six characters and extension, in host-name byte order.
-    std::unordered_map<std::string, unsigned> next_number;
+    // Counted in host-name byte order per alias prefix, number length and extension: NAME~1 to
+    // NAME~9 on six characters, then NAM~10 to NAM~99 on five, and so on. Keeping one counter
+    // per prefix actually used means names that share a shortened prefix never probe past each
+    // other's numbers, so a directory of many similar long names stays linear.
+    std::unordered_map<std::string, std::uint64_t> next_number;
     for (std::size_t i = 0; i < host_names.size(); ++i) {
         if (!needs_alias[i])
             continue;
@@ -135,18 +139,18 @@ std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host
         std::string ext = dot == std::string_view::npos ? std::string{} : alias_part(rest.substr(dot + 1), 3);
         if (base.empty())
             base.push_back('_');
-        std::string key = base.substr(0, 6) + '.' + ext;
-        unsigned& n = next_number.try_emplace(key, 1u).first->second;
-        for (;; ++n) {
-            std::string digits = std::to_string(n);
-            std::size_t keep = digits.size() >= 7 ? 0 : 7 - digits.size();
-            std::string alias = base.substr(0, keep) + '~' + digits;
-            if (!ext.empty())
-                alias += '.' + ext;
-            if (taken.insert(alias).second) {
-                shown[i] = std::move(alias);
-                ++n;
-                break;
+        const std::string suffix = ext.empty() ? std::string{} : '.' + ext;
+        std::uint64_t first = 1, last = 9;
+        for (std::size_t length = 1; shown[i].empty(); ++length, first = last + 1, last = last * 10 + 9) {
+            const std::string prefix = base.substr(0, length >= 7 ? 0 : 7 - length) + '~';
+            std::uint64_t& n = next_number.try_emplace(prefix + std::to_string(length) + suffix, first).first->second;
+            for (; n <= last; ++n) {
+                std::string alias = prefix + std::to_string(n) + suffix;
+                if (taken.insert(alias).second) {
+                    shown[i] = std::move(alias);
+                    ++n;
+                    break;
+                }
             }
         }
     }

@@ -67,6 +67,22 @@ TEST(DosName, NumbersGrowPastNineAndStayUnique) {
     EXPECT_EQ(shown(host), dos) << "the same directory gives the same aliases";
 }
 
+// Long names whose first six characters differ but whose first five agree share the numbers
+// of the five-character aliases: each takes the next free one, none is given twice.
+TEST(DosName, NamesSharingAShortenedPrefixShareItsNumbers) {
+    std::vector<std::string> host;
+    for (char group : {'x', 'y'})
+        for (int i = 0; i < 10; ++i)
+            host.push_back(std::string("alpha") + group + " long " + std::to_string(i) + ".txt");
+    std::sort(host.begin(), host.end());
+    auto dos = shown(host);
+    EXPECT_EQ(dos[0], "ALPHAX~1.TXT");
+    EXPECT_EQ(dos[8], "ALPHAX~9.TXT");
+    EXPECT_EQ(dos[9], "ALPHA~10.TXT");
+    EXPECT_EQ(dos[10], "ALPHAY~1.TXT");
+    EXPECT_EQ(dos[19], "ALPHA~11.TXT");
+}
+
 TEST(DosName, WildcardsMatchNameAndExtensionApart) {
     struct Case {
         const char* pattern;
