@@ -40,8 +40,11 @@ for target in "${targets[@]}"; do
     fi
 done
 
+passed=$((${#targets[@]} - ${#failed[@]}))
 if [ ${#failed[@]} -gt 0 ]; then
     echo "fuzz: failed: ${failed[*]} (inputs in $artifacts)" >&2
+    echo "fuzz: $passed passed, ${#failed[@]} failed"
     exit 1
 fi
 echo "fuzz: all ${#targets[@]} targets ran ${seconds}s each without a fault"
+echo "fuzz: $passed passed, 0 failed"
