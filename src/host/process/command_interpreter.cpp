@@ -223,7 +223,7 @@ void copy_command(Console& console, DriveView& drives, std::string_view rest) {
         std::string last;
         int e = drives.resolve_parent(target_text, target_place, last);
         if (e == dos_error::invalid_drive) {
-            console.line("Invalid drive specification");
+            console.line("Invalid drive");
             finish();
             return;
         }
@@ -291,7 +291,7 @@ void del_command(Console& console, DriveView& drives, std::string_view rest) {
     int error;
     int count = gather(drives, path, files, all, place, error);
     if (count < 0 && error == dos_error::invalid_drive) {
-        console.line("Invalid drive specification");
+        console.line("Invalid drive");
         return;
     }
     if (count <= 0) {

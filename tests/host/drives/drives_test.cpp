@@ -10,7 +10,7 @@ namespace {
 
 TEST(DriveMap, ParsesLettersToDirectories) {
     struct Case {
-        const char* spec;
+        const char* map_text;
         std::map<int, std::string> drives;
     } cases[] = {
         {"", {{2, "/"}}},
@@ -21,16 +21,16 @@ TEST(DriveMap, ParsesLettersToDirectories) {
         {"C=/a b/c", {{2, "/a b/c"}}},
     };
     for (const auto& c : cases) {
-        auto parsed = parse_drive_map(c.spec);
-        ASSERT_TRUE(parsed) << c.spec;
-        EXPECT_EQ(*parsed, c.drives) << c.spec;
+        auto parsed = parse_drive_map(c.map_text);
+        ASSERT_TRUE(parsed) << c.map_text;
+        EXPECT_EQ(*parsed, c.drives) << c.map_text;
     }
     EXPECT_EQ(format_drive_map({{2, "/"}, {3, "/srv/files"}}), "C=/;D=/srv/files");
 }
 
 TEST(DriveMap, RefusesMalformedValuesInWords) {
     struct Case {
-        const char* spec;
+        const char* map_text;
         const char* error;
     } cases[] = {
         {"C", "QUOREL_DRIVES: \"C\" is not of the form LETTER=/DIRECTORY"},
@@ -41,7 +41,7 @@ TEST(DriveMap, RefusesMalformedValuesInWords) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(parse_drive_map(c.spec, &error)) << c.spec;
+        EXPECT_FALSE(parse_drive_map(c.map_text, &error)) << c.map_text;
         EXPECT_EQ(error, c.error);
     }
 }
