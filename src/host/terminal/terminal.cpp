@@ -45,10 +45,9 @@ void Terminal::present() {
 
 void Terminal::check_size() {
     if (!guard::take_resize()) return;
-    const TerminalSize now = session_.size();
-    if (now == size_) return;
-    size_ = now;
-    // The terminal may have wrapped or cleared what it showed: all of it is sent again.
+    // The terminal may have wrapped or cleared what it showed, also when a shrink and a grow
+    // back both came before this look at the size: all of it is sent again.
+    size_ = session_.size();
     forget_shown(shown_);
 }
 
