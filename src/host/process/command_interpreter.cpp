@@ -205,7 +205,8 @@ void copy_command(Console& console, DriveView& drives, std::string_view rest) {
     DirectoryPlace source_place;
     int error;
     if (gather(drives, source_text, sources, all, source_place, error) <= 0) {
-        console.line("File not found - " + std::string(source_text));
+        console.line(error == dos_error::invalid_drive ? std::string("Invalid drive")
+                                                       : "File not found - " + std::string(source_text));
         finish();
         return;
     }

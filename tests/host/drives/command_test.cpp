@@ -75,6 +75,7 @@ TEST_F(Command, CopyRefusals) {
     } cases[] = {
         {"copy \\WORK\\NONE.TXT D:", {"File not found - \\WORK\\NONE.TXT", none_copied}},
         {"copy \\NOWHERE\\NONE.TXT D:", {"File not found - \\NOWHERE\\NONE.TXT", none_copied}},
+        {"copy Q:\\WORK\\REPORT.TXT D:", {"Invalid drive", none_copied}},
         {"copy \\WORK\\REPORT.TXT \\WORK", {"File cannot be copied onto itself", none_copied}},
         {"copy \\WORK\\REPORT.TXT \\work\\report.txt", {"File cannot be copied onto itself", none_copied}},
         {"copy \\WORK\\REPORT.TXT \\WORK\\SAME.TXT", {"File cannot be copied onto itself", none_copied}},
