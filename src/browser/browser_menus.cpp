@@ -44,4 +44,15 @@ const std::vector<int>& menu_exit_keys() {
     return keys;
 }
 
+int run_bar_for_key(Kit& kit, const MenuBar& bar, int k, int window, bool& opened) {
+    const int entry = k == key::slash || k == key::keypad_plus ? 1 : menu_bar_alt_key(bar, k);
+    opened = entry != 0;
+    if (!opened) return 0;
+    select_window(kit, 0);
+    const int code = run_menu_bar(kit, bar, entry, menu_exit_keys(), kit.menu_colors.text,
+                                  kit.menu_colors.highlight, kit.menu_colors.bright);
+    select_window(kit, window);
+    return code;
+}
+
 } // namespace quorel

@@ -20,4 +20,9 @@ MenuBar make_file_bar();
 // Esc, keypad plus, slash, Enter.
 const std::vector<int>& menu_exit_keys();
 
+// Runs `bar` from the whole screen at the entry key `k` opens (slash and keypad plus the first,
+// Alt+letter its own), then selects `window` again. The code chosen, or 0; `opened` tells
+// whether `k` opened the bar at all.
+int run_bar_for_key(Kit& kit, const MenuBar& bar, int k, int window, bool& opened);
+
 } // namespace quorel

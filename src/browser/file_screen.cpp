@@ -101,19 +101,9 @@ void leave_to_screen(FileScreen& screen, int saved_click_key) {
     select_window(kit, 0);
 }
 
+// The file list has no accelerators: only a key that opens the bar gives a code.
 int menu_code(FileScreen& screen, int k, bool& opened) {
-    Kit& kit = screen.view.kit;
-    const MenuBar& bar = screen.view.state.file_bar;
-    int entry = 0;
-    if (k == key::slash || k == key::keypad_plus) entry = 1;
-    else entry = menu_bar_alt_key(bar, k);
-    opened = entry != 0;
-    if (!opened) return 0; // the file list has no accelerators
-    select_window(kit, 0);
-    const int code = run_menu_bar(kit, bar, entry, menu_exit_keys(), kit.menu_colors.text,
-                                  kit.menu_colors.highlight, kit.menu_colors.bright);
-    select_window(kit, screen.window);
-    return code;
+    return run_bar_for_key(screen.view.kit, screen.view.state.file_bar, k, screen.window, opened);
 }
 
 void act_on_code(FileScreen& screen, int code) {

@@ -59,18 +59,9 @@ void draw_bar_on_screen_row(Kit& kit, const MenuBar& bar) {
 // The menu bar code for `k`: the bar opened by slash, keypad plus or Alt+letter, or the
 // accelerator. `opened` tells whether the bar ran (a bar closed without a choice does nothing).
 int tree_menu_code(BrowserView& view, int k, bool& opened) {
-    Kit& kit = view.kit;
     const MenuBar& bar = view.state.directory_bar;
-    int entry = 0;
-    if (k == key::slash || k == key::keypad_plus) entry = 1;
-    else entry = menu_bar_alt_key(bar, k);
-    opened = entry != 0;
-    if (!opened) return menu_bar_accelerator(bar, k);
-    select_window(kit, 0);
-    const int code = run_menu_bar(kit, bar, entry, menu_exit_keys(), kit.menu_colors.text,
-                                  kit.menu_colors.highlight, kit.menu_colors.bright);
-    select_window(kit, view.tree_window);
-    return code;
+    const int code = run_bar_for_key(view.kit, bar, k, view.tree_window, opened);
+    return opened ? code : menu_bar_accelerator(bar, k);
 }
 
 enum class TreeOutcome { stay, quit, picked };
