@@ -149,10 +149,12 @@ std::string DriveView::host_path(const DirectoryPlace& place) const {
 }
 
 std::string DriveView::host_path(const DirectoryPlace& place, std::string_view name) const {
-    std::string out = host_path(place);
-    if (name.empty())
-        return out;
-    if (out.back() != '/')
+    return name.empty() ? host_path(place) : joined_host_path(host_path(place), name);
+}
+
+std::string joined_host_path(std::string_view directory, std::string_view name) {
+    std::string out(directory);
+    if (out.empty() || out.back() != '/')
         out += '/';
     out += name;
     return out;

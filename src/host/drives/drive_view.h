@@ -18,6 +18,9 @@ namespace quorel {
 // "C=/;D=/srv/files" back from a drive map.
 std::string format_drive_map(const std::map<int, std::string>& drives);
 
+// `name` inside the host directory `directory`, with one slash between them.
+std::string joined_host_path(std::string_view directory, std::string_view name);
+
 // A directory on a drive: the host names from the drive's root down.
 struct DirectoryPlace {
     int drive = -1;

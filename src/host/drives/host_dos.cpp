@@ -202,8 +202,7 @@ bool HostDos::next_entry(Search& search, FindRecord& record) {
             continue;
         std::uint8_t stored = 0;
         if (search.stored_bits) {
-            std::string path = search.directory + (search.directory.back() == '/' ? "" : "/") + e.host;
-            stored = read_stored_bits(path, link);
+            stored = read_stored_bits(joined_host_path(search.directory, e.host), link);
         }
         std::uint8_t attribute = dos_attribute(info, e.host, stored);
         if (!passes_mask(attribute, search.mask))
@@ -525,7 +524,7 @@ ExecResult HostDos::exec(std::string_view name, const std::vector<std::string>& 
     if (!file)
         return refusal;
     ChildLaunch launch;
-    launch.program = directory + (directory.back() == '/' ? "" : "/") + file->host_name;
+    launch.program = joined_host_path(directory, file->host_name);
     launch.shown_name = file->shown_name;
     if (command_tail_length(args) > command_tail_limit) {
         ExecResult result;

@@ -114,8 +114,8 @@ std::string joined(std::string_view directory, std::string_view name) {
 std::string temporary_beside(const std::string& directory, int& fd) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = directory + (directory.back() == '/' ? "" : "/") + ".quorel-copy-" +
-                           std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        std::string path = joined_host_path(directory, ".quorel-copy-" + std::to_string(::getpid()) + "-" +
+                                                           std::to_string(++counter));
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return path;
@@ -177,7 +177,7 @@ CopyEnd copy_one(Console& console, const SourceFile& source, const std::string& 
     }
     if (::close(out) != 0 && !error)
         error = errno;
-    std::string final_path = directory + (directory.back() == '/' ? "" : "/") + target_name;
+    std::string final_path = joined_host_path(directory, target_name);
     if (!error && ::rename(temporary.c_str(), final_path.c_str()) != 0)
         error = errno;
     if (error) {

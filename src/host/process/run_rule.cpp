@@ -1,6 +1,7 @@
 #include "host/process/run_rule.h"
 
 #include "host/drives/dos_names.h"
+#include "host/drives/drive_view.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +40,7 @@ std::optional<DriverFile> choose_driver(const NameTable& table, const std::strin
                     matches.push_back(&e);
             }
         for (const NameEntry* e : matches) {
-            std::string path = directory + (directory.back() == '/' ? "" : "/") + e->host;
+            std::string path = joined_host_path(directory, e->host);
             struct stat st;
             if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
                 continue;
@@ -53,7 +54,7 @@ std::optional<DriverFile> choose_driver(const NameTable& table, const std::strin
     refusal = ExecResult{};
     if (refused) {
         refusal.outcome = ExecResult::Outcome::not_executable;
-        refusal.program = directory + (directory.back() == '/' ? "" : "/") + refused->host_name;
+        refusal.program = joined_host_path(directory, refused->host_name);
         refusal.message = refused->shown_name + " is not executable";
     } else {
         refusal.outcome = ExecResult::Outcome::not_found;
