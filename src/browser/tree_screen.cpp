@@ -71,8 +71,7 @@ TreeOutcome act_on_tree_code(BrowserView& view, TreeCursor& cursor, int code) {
     switch (code) {
     case browser_code::tree_statistics: show_disk_statistics(kit, view.tree.directory_count); break;
     case browser_code::quit: return TreeOutcome::quit;
-    case browser_code::tree_refresh:
-        free_tree(view.tree);
+    case browser_code::tree_refresh: // the scan releases the old tree first
         scan_tree(kit, view.state, view.tree);
         start_at_root(view, cursor);
         break;
