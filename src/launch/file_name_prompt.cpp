@@ -53,12 +53,14 @@ int ask_file_name(Session& session, std::string& work) {
 
     const std::optional<std::string> picked = browse_for_file(session.kit, session.browser);
     if (!picked) end_program(3);
-    PickedFile file = split_picked_path(*picked);
+    // The directory's copy is where memory can run out (moving it in cannot fail).
+    PickedFile file;
     try {
-        session.settings.upload_path = std::move(file.directory);
+        file = split_picked_path(*picked);
     } catch (const std::bad_alloc&) {
         end_program(0);
     }
+    session.settings.upload_path = std::move(file.directory);
     work = std::move(file.name);
     return 0;
 }
