@@ -78,7 +78,8 @@ void finish_transfer(Session& session, char letter, const LaunchResult& result) 
     if (!result.exec.ran()) report_not_started(session, driver, result.exec);
 
     print_at(kit, complete_row, 29, complete_attr, " Transfer Complete ");
-    if (result.exec.status != 0)
+    // Without a log of its own files the driver's status is all there is to tell.
+    if (result.exec.status != 0 || result.files.empty())
         print_centered(kit, 12, 31, "Driver " + driver + " ended with status " +
                                         std::to_string(result.exec.status));
     show_file_results(session, result.files);

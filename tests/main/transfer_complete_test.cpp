@@ -37,7 +37,11 @@ TEST(TransferComplete, ScreenToneAndExit) {
               (std::vector<std::string>{"port", "1", "speed", "2400", "rz", "C:\\DOWN"}));
 
     for (int row = 0; row < 25; ++row) {
-        const std::string expected = row == 10 ? padded(std::string(29, ' ') + " Transfer Complete ") : padded("");
+        // The driver wrote no log, so its status is what the screen tells.
+        const std::string status = "Driver DSZ ended with status 0";
+        const std::string expected = row == 10   ? padded(std::string(29, ' ') + " Transfer Complete ")
+                                     : row == 12 ? padded(std::string((80 - status.size()) / 2, ' ') + status)
+                                                 : padded("");
         EXPECT_EQ(row_text(during, row), expected) << row;
     }
     EXPECT_TRUE(attr_run(during, 10, 29, 19, 207));
@@ -79,6 +83,7 @@ TEST(TransferComplete, DriverStatusAndFileResultsAreShown) {
     };
     const Case cases[] = {
         {"status 1, no log", 1, "", "Driver DSZ ended with status 1", nullptr},
+        {"status 0, no log", 0, "", "Driver DSZ ended with status 0", nullptr},
         {"status 0, a received file", 0, "Z 1024 2400 bps 240 cps 0 errors 0 1024 C:\\DOWN\\A.ZIP -1", nullptr,
          "A.ZIP                            1024 bytes     240 cps  received"},
         {"status 3, a failed file", 3, "E 100 2400 bps 10 cps 9 errors 0 1024 /tmp/B.ZIP -1",
