@@ -24,6 +24,18 @@ run_dsz() {
     (cd -- "$drive" && timeout --kill-after=5 150 "$DSZ" "$@") 2>>"$scratch/driver.err" 7>&- 8>&-
 }
 
+# Waits (at most 10 s) until the tool the driver runs is sending HOST_FILE: on a busy machine the
+# driver can take longer to start than the receiver, and lrzsz copes badly with a receiver
+# that started first.
+wait_for_sender() {
+    local host_file=$1 i
+    for ((i = 0; i < 200; i++)); do
+        ps -ww -eo args= | grep -qF -- "-- $host_file" && return 0
+        sleep 0.05
+    done
+    return 0
+}
+
 new_line() {
     line_pair_cleanup
     rm -rf -- "$scratch/line"
@@ -41,6 +53,7 @@ for name in "we ird*\$;x 'q\".bin" "-rf keep.bin"; do
     head -c 300000 /dev/urandom >"$drive/UP/$name"
     run_dsz port 1 speed 9600 sz "C:\\UP\\$name" &
     driver_pid=$!
+    wait_for_sender "$drive/UP/$name"
     # As a terminal program answers a sender: the receiver starts once the sender is there.
     peer_start "$scratch/peer/got" rz --binary
     wait "$driver_pid"
@@ -73,6 +86,7 @@ mkdir -p "$scratch/peer/got"
 head -c 50000 /dev/urandom >"$drive/UP/YSEND.BIN"
 run_dsz port 1 speed 9600 sb -y 'C:\UP\YSEND.BIN' &
 driver_pid=$!
+wait_for_sender "$drive/UP/YSEND.BIN"
 peer_start "$scratch/peer/got" rb
 wait "$driver_pid"
 expect_eq "sb: exit status" 0 $?
