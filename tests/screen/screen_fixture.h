@@ -10,13 +10,6 @@
 
 namespace quorel::test {
 
-inline void fill_pattern(Video& video) {
-    for (int row = 0; row < screen_rows; ++row)
-        for (int col = 0; col < screen_cols; ++col)
-            video.at(row, col) = Cell{static_cast<std::uint8_t>('a' + (row * 3 + col) % 26),
-                                      static_cast<std::uint8_t>(0x10 + (row + col) % 0x60)};
-}
-
 struct ScreenFixture : ::testing::Test {
     TestMachine tm;
     Machine machine = tm.machine();

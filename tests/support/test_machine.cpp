@@ -219,6 +219,13 @@ std::string screen_dump(const Video& video) {
     return out;
 }
 
+void fill_pattern(Video& video) {
+    for (int row = 0; row < screen_rows; ++row)
+        for (int col = 0; col < screen_cols; ++col)
+            video.at(row, col) = Cell{static_cast<std::uint8_t>('a' + (row * 3 + col) % 26),
+                                      static_cast<std::uint8_t>(0x10 + (row + col) % 0x60)};
+}
+
 bool attr_run(const Video& video, int row, int col, int length, std::uint8_t attr) {
     for (int c = col; c < col + length; ++c)
         if (video.at(row, c).attr != attr) return false;

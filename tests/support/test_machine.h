@@ -192,6 +192,9 @@ std::string row_text(const Video& video, int row);
 // Columns col..col+length-1 of a row, as row_text.
 std::string text_at(const Video& video, int row, int col, int length);
 std::string screen_dump(const Video& video);
+// Fills the screen with letters and attributes that differ from cell to cell, so any cell a
+// routine should not touch, or should put back, shows.
+void fill_pattern(Video& video);
 // Whether every cell of row `row`, columns col..col+length-1, has attribute `attr`.
 bool attr_run(const Video& video, int row, int col, int length, std::uint8_t attr);
 

@@ -11,13 +11,6 @@
 
 namespace quorel::test {
 
-inline void fill_pattern(Video& video) {
-    for (int row = 0; row < screen_rows; ++row)
-        for (int col = 0; col < screen_cols; ++col)
-            video.at(row, col) = Cell{static_cast<std::uint8_t>('a' + (row * 3 + col) % 26),
-                                      static_cast<std::uint8_t>(0x10 + (row + col) % 0x60)};
-}
-
 inline std::string repeat(std::string_view piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += piece;
