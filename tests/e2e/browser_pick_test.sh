@@ -26,13 +26,7 @@ open_browser() {
     e2e_keys 3
     e2e_wait_for "       2        "
     e2e_keys 2
-    e2e_wait_for "Shell to system"
-    e2e_keys U
-    e2e_wait_for "Select Protocol"
-    e2e_keys A
-    e2e_wait_for "Enter filename:"
-    e2e_keys Enter
-    e2e_wait_for "Refresh!"
+    e2e_open_browser
     e2e_wait_for "└──UP"
     e2e_expect_row 0 "  Directory  Refresh!"
     e2e_expect_row 1 ""

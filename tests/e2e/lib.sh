@@ -182,6 +182,17 @@ e2e_write_config() {
         > "$E2E_DIR/c/quorel.cfg"
 }
 
+# From the main menu to the file browser's tree: Upload, the first protocol, an empty name.
+e2e_open_browser() {
+    e2e_wait_for "Shell to system"
+    e2e_keys U
+    e2e_wait_for "Select Protocol"
+    e2e_keys A
+    e2e_wait_for "Enter filename:"
+    e2e_keys Enter
+    e2e_wait_for "Refresh!"
+}
+
 # Row N of the pane is TEXT exactly (the pane drops the row's trailing blanks).
 e2e_expect_row() {
     local row="$1" text="$2" actual

@@ -62,13 +62,7 @@ reach() {
     tree | file_list)
         e2e_write_config i 'C:\UP' 'C:\DOWN'
         e2e_start -- x
-        e2e_wait_for "Shell to system"
-        e2e_keys U
-        e2e_wait_for "Select Protocol"
-        e2e_keys A
-        e2e_wait_for "Enter filename:"
-        e2e_keys Enter
-        e2e_wait_for "Refresh!"
+        e2e_open_browser
         if [ "$1" = file_list ]; then
             e2e_keys Enter
             e2e_wait_for "FILE.TXT"
