@@ -4,11 +4,65 @@
 #include "platform/program_end.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#ifndef QUOREL_VERSION
+#define QUOREL_VERSION "5.0"
+#endif
+
+namespace {
+
+// Fits an 80x24 terminal.
+constexpr const char* usage_text =
+    "usage: quorel [ARGUMENT]\n"
+    "One file transfer over a serial line that is already connected, by a driver.\n"
+    "\n"
+    "  quorel             needs a carrier on COM1 or COM2 at 300 to 9600 bps\n"
+    "  quorel d           local mode (any argument starting with d or D): asks for\n"
+    "                     the speed (9600, 19200, 38400) and the port\n"
+    "  quorel x           any other single argument: the line as it is, at any speed\n"
+    "  quorel --help|-h   this text;  quorel --version: the version\n"
+    "\n"
+    "Environment:\n"
+    "  QUOREL_DRIVES         DOS drives, e.g. C=/;D=/srv/files (default C=/)\n"
+    "  QUOREL_COM1, QUOREL_COM2   serial devices (default /dev/ttyS0, /dev/ttyS1)\n"
+    "  QUOREL_COM1_CARRIER, QUOREL_COM2_CARRIER   1: the carrier is taken as up\n"
+    "                        (a pseudo-terminal has none), 0: as down\n"
+    "  QUOREL_BOARD          the board named on the launch screen\n"
+    "  DSZLOG                the drivers append each file's result to this file\n"
+    "  COMSPEC, SHELL        the command interpreter of Shell to system\n"
+    "  NO_COLOR              monochrome screen\n"
+    "  QUOREL_HOSTPATH       for the drivers: the quorel-hostpath program to use\n"
+    "\n"
+    "Keys: arrows, Home, End, PgUp, PgDn, Enter, Esc and the highlighted letters.\n"
+    "File browser: / or keypad + opens the menu bar, Alt+letter an entry; Ctrl-C\n"
+    "is the break key.\n"
+    "Manual: man quorel, man quorel-drivers (source tree: man -l doc/quorel.1)\n";
+
+// The single arguments that answer at once, before anything of the terminal or the working
+// directory is touched. Every other command line keeps its meaning for the program.
+bool answered_at_once(int argc, char** argv) {
+    if (argc != 2) return false;
+    const char* argument = argv[1];
+    if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+        std::fputs(usage_text, stdout);
+        return true;
+    }
+    if (std::strcmp(argument, "--version") == 0) {
+        std::puts("quorel " QUOREL_VERSION);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace quorel;
+    if (answered_at_once(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+
     HostStart start;
     std::string error;
     std::unique_ptr<HostMachine> host;
