@@ -5,32 +5,53 @@ JOBS ?= $(shell nproc)
 E2E_JOBS ?= 4
 PREFIX ?= /usr/local
 
-.PHONY: all deps test demo bench install clean
+.PHONY: all deps test demo bench install uninstall deb clean
 
 all:
 	cmake -S . -B build -DQUOREL_TESTS=OFF >/dev/null
 	cmake --build build -j $(JOBS)
 
+# demo, test, bench and deb first install what a fresh Debian machine lacks for them
+# (scripts/install-deps.sh SET); `make deps` installs every set. Steps run in order.
+
 deps:
-	scripts/install-deps.sh
+	scripts/install-deps.sh all
 
 # Every test (unit, scenario, end-to-end) under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then each fuzz target for FUZZ_SECONDS (default 20).
-test: deps
+test:
+	scripts/install-deps.sh test
 	cmake -S . -B build-test -DQUOREL_SANITIZE=ON -DQUOREL_TESTS=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS) -LE e2e
 	cd build-test && ctest --output-on-failure -j $(E2E_JOBS) -L e2e --repeat until-pass:2
 	scripts/fuzz.sh
 
-demo: deps all
+demo:
+	scripts/install-deps.sh demo
+	$(MAKE) --no-print-directory all
 	scripts/demo.sh
 
-bench: deps
+bench:
+	scripts/install-deps.sh bench
 	scripts/bench.sh
 
 install: all
 	cmake --install build --prefix $(PREFIX)
 
+# Removes every file the last `make install` put in place (CMake lists them in
+# build/install_manifest.txt), then Quorel's own directories when they are left empty.
+uninstall:
+	@test -f build/install_manifest.txt || { echo "uninstall: build/install_manifest.txt is missing; nothing was installed from this tree" >&2; exit 1; }
+	@while IFS= read -r file; do \
+	    if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "removed $$file"; fi; \
+	    dir=$${file%/*}; \
+	    case $$dir in */quorel) rmdir -- "$$dir" 2>/dev/null && echo "removed $$dir/" || true ;; esac; \
+	done < build/install_manifest.txt
+
+# The Debian package quorel_VERSION_ARCH.deb in build-deb/, checked with lintian.
+deb:
+	scripts/deb.sh
+
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-deb

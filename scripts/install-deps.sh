@@ -1,11 +1,34 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks for building, testing and the demo line.
+# scripts/install-deps.sh [SET...]: installs the Debian packages a fresh machine lacks for SET:
+#   demo   building Quorel and running the demo line (compiler, CMake, libtermkey, the transfer
+#          tools, socat)
+#   test   everything `make test` needs: the demo set, GoogleTest, tmux, the fuzzing compiler
+#   bench  the demo set, Google Benchmark, Python
+#   deb    building and checking the Debian package
+#   all    every set (the default)
 # Skips everything that is already there; needs root (or sudo) only when something is missing.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libtermkey-dev libgtest-dev libbenchmark-dev tmux socat lrzsz ckermit attr python3 clang libclang-rt-14-dev)
+demo=(cmake g++ make pkg-config libtermkey-dev lrzsz ckermit socat)
+test=("${demo[@]}" libgtest-dev tmux attr python3 clang libclang-rt-14-dev)
+bench=("${demo[@]}" libbenchmark-dev python3)
+deb=(build-essential debhelper devscripts fakeroot lintian cmake pkg-config libtermkey-dev man-db)
+
+[ $# -gt 0 ] || set -- all
+packages=()
+for set in "$@"; do
+  case $set in
+    demo) packages+=("${demo[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    deb) packages+=("${deb[@]}") ;;
+    all) packages+=("${test[@]}" "${bench[@]}" "${deb[@]}") ;;
+    *) echo "install-deps: unknown set '$set' (demo, test, bench, deb or all)" >&2; exit 1 ;;
+  esac
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
