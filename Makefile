@@ -43,7 +43,7 @@ install: all
 # build/install_manifest.txt), then Quorel's own directories when they are left empty.
 uninstall:
 	@test -f build/install_manifest.txt || { echo "uninstall: build/install_manifest.txt is missing; nothing was installed from this tree" >&2; exit 1; }
-	@while IFS= read -r file; do \
+	@while IFS= read -r file || [ -n "$$file" ]; do \
 	    if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "removed $$file"; fi; \
 	    dir=$${file%/*}; \
 	    case $$dir in */quorel) rmdir -- "$$dir" 2>/dev/null && echo "removed $$dir/" || true ;; esac; \
