@@ -41,13 +41,14 @@ install: all
 
 # Removes every file the last `make install` put in place (CMake lists them in
 # build/install_manifest.txt), then Quorel's own directories when they are left empty.
+MANIFEST ?= build/install_manifest.txt
 uninstall:
-	@test -f build/install_manifest.txt || { echo "uninstall: build/install_manifest.txt is missing; nothing was installed from this tree" >&2; exit 1; }
+	@test -f $(MANIFEST) || { echo "uninstall: $(MANIFEST) is missing; nothing was installed from this tree" >&2; exit 1; }
 	@while IFS= read -r file || [ -n "$$file" ]; do \
 	    if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f -- "$$file" && echo "removed $$file"; fi; \
 	    dir=$${file%/*}; \
 	    case $$dir in */quorel) rmdir -- "$$dir" 2>/dev/null && echo "removed $$dir/" || true ;; esac; \
-	done < build/install_manifest.txt
+	done < $(MANIFEST)
 
 # The Debian package quorel_VERSION_ARCH.deb in build-deb/, checked with lintian.
 deb:

@@ -31,6 +31,27 @@ arch=$(dpkg-architecture -q DEB_HOST_ARCH)
 deb=$out/${name}_${version}_$arch.deb
 [ -f "$deb" ] || { echo "deb: $deb was not built" >&2; exit 1; }
 
+echo "== the package's layout =="
+# Unpacked, not installed: the programs answer, quorel-drivers links the packaged drivers, and
+# a driver finds the packaged quorel-hostpath beside it with no help from PATH.
+root_fs=$scratch/unpacked
+dpkg-deb -x "$deb" "$root_fs"
+for file in usr/bin/quorel usr/bin/quorel-drivers usr/libexec/quorel/DSZ usr/libexec/quorel/PCKERMIT \
+            usr/libexec/quorel/quorel-hostpath usr/libexec/quorel/quorel-driver.bash \
+            usr/share/man/man1/quorel.1.gz usr/share/man/man1/quorel-drivers.1.gz; do
+    [ -f "$root_fs/$file" ] || { echo "deb: the package lacks /$file" >&2; exit 1; }
+done
+[ "$("$root_fs/usr/bin/quorel" --version)" = "quorel $upstream" ] || { echo "deb: quorel --version is not $upstream" >&2; exit 1; }
+work=$scratch/transfers
+mkdir -p "$work/UPLOAD"
+"$root_fs/usr/bin/quorel-drivers" "$work" >/dev/null
+translated=$(cd "$work" && env -u QUOREL_HOSTPATH PATH=/usr/bin:/bin QUOREL_DRIVES="C=$work" bash -c '
+    driver_name=check
+    source "$(dirname -- "$(readlink -f -- DSZ)")/quorel-driver.bash"
+    host_path --dir "C:\\UPLOAD"')
+[ "$translated" = "$work/UPLOAD" ] || { echo "deb: a packaged driver translated C:\\UPLOAD to '$translated'" >&2; exit 1; }
+echo "ok"
+
 echo "== lintian =="
 # Errors fail; warnings and the rest are listed with their explanations.
 lintian --info --display-info --fail-on error "$out/${name}_${version}_$arch.changes"
