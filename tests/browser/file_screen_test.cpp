@@ -181,6 +181,20 @@ TEST_F(FileScreenTest, SortKeysAndReverseSortReorderTheListAndKeepTheirMarksForT
     EXPECT_EQ(marks, (std::vector<bool>{true, false, false, false, true}));
 }
 
+TEST_F(FileScreenTest, AltRRefreshesTheListAtOnce) {
+    make_file("b.txt");
+    open_list(0);
+    keys().then([&] { make_file("a.txt"); }).press(keys::down); // stays on B.TXT: one file shown
+    keys().press(keys::alt('r'));
+    shoot().press(keys::down);
+    shoot().press(keys::escape).press(keys::escape);
+    browse();
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(names_on(shots[0]), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    EXPECT_EQ(lit_row(shots[0]), first_line);
+    EXPECT_EQ(lit_row(shots[1]), first_line + 1) << "the arrows work right after the refresh";
+}
+
 TEST_F(FileScreenTest, PagesAreHeightMinusThreeAndTheListScrollsInsideTheFrame) {
     for (int i = 0; i < 40; ++i) make_file("f" + std::to_string(100 + i) + ".txt");
     open_list(0);
@@ -236,7 +250,7 @@ TEST_F(FileScreenTest, ToggleHiddenSystemOnAHiddenFileClearsBoth) {
     make_file("a.txt");
     open_list(0);
     keys().press(keys::alt('f')).press(keys::ch('a')).press(keys::ch('h')); // neither set: sets both
-    keys().press(keys::alt('r')).press(keys::enter);                        // Refresh!: as on disk
+    keys().press(keys::alt('r'));                                           // Refresh!: as on disk
     shoot();
     keys().press(keys::alt('f')).press(keys::ch('a')).press(keys::ch('h'));
     shoot().press(keys::escape).press(keys::escape);

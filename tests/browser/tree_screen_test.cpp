@@ -73,7 +73,7 @@ TEST_F(TreeScreenTest, WaitStandsInTheCornerWhileTheTreeIsRead) {
     make_dirs({"a/b"});
     WatchingSearches dos(scenario.dos(), video());
     start(&dos);
-    keys().press(keys::alt('r')).press(keys::enter);
+    keys().press(keys::alt('r'));
     shoot().press(keys::escape);
     browse_for_file(*kit, state);
     EXPECT_EQ(dos.wait_shown, std::vector<bool>(6, true)); // three directories, read twice
@@ -223,7 +223,7 @@ TEST_F(TreeScreenTest, QuitByEscOrByTheMenuClearsTheScreenAndGivesNothing) {
 TEST_F(TreeScreenTest, RefreshReadsTheTreeAgainAndStartsAtTheRoot) {
     make_dirs({"a"});
     keys().press(keys::down).then([&] { std::filesystem::create_directory(c("b")); });
-    keys().press(keys::alt('r')).press(keys::enter); // Alt+R opens the bar at Refresh!
+    keys().press(keys::alt('r')); // Alt+R refreshes at once
     shoot().press(keys::escape);
     browse();
     const Video& v = shots.at(0);
