@@ -33,6 +33,11 @@ std::optional<KeyEvent> from_character(long codepoint, int modifiers, bool utf8)
         if (ctrl) return KeyEvent{static_cast<std::uint8_t>(letter & 0x1F), scan_code};
         return KeyEvent{static_cast<std::uint8_t>(letter), scan_code};
     }
+    // Without UTF-8 a byte is a byte: a letter with the eighth bit set is the Alt of a terminal
+    // that sends Alt that way (xterm with metaSendsEscape off). In UTF-8 such a terminal sends
+    // the character itself (U+00E4 for Alt+d), which is text and stays text.
+    if (!utf8 && codepoint >= 0x80 && codepoint < 0x100 && std::isalpha(static_cast<int>(codepoint & 0x7F)))
+        return KeyEvent{0, scan::of_letter(static_cast<char>(codepoint & 0x7F))};
     if (alt || ctrl) return std::nullopt;
     if (codepoint == ' ') return KeyEvent{' ', scan::space};
     // A terminal outside application keypad mode sends the keypad's plus as a plain '+'.

@@ -105,9 +105,19 @@ TEST(KeyDecoderEsc, NoBytesMeansNoWait) {
     EXPECT_FALSE(decoder.wait_for_rest(0));
 }
 
-TEST(KeyDecoderEightBit, WithoutUtf8OnlyAsciiCharactersCount) {
+// A terminal that sends Alt as the eighth bit (xterm's metaSendsEscape off) outside UTF-8: a
+// letter with the high bit is Alt+letter, like Esc and the letter; other high bytes are no key.
+TEST(KeyDecoderEightBit, WithoutUtf8AHighLetterIsAltAndOtherHighBytesNoKey) {
     KeyDecoder decoder("xterm", false);
-    EXPECT_EQ(decode(decoder, "x\xe9y"), (std::vector<Key>{key('x', 45), key('y', 21)}));
+    EXPECT_EQ(decode(decoder, "x\xe4\xd2\xb0\xa9y"),
+              (std::vector<Key>{key('x', 45), key(0, 32), key(0, 19), key('y', 21)}));
+    EXPECT_EQ(decode(decoder, "\x1b" "d\xe4"), (std::vector<Key>{key(0, 32), key(0, 32)}));
+}
+
+// In UTF-8 such a terminal sends the character itself (Alt+d as U+00E4), which is typed text.
+TEST(KeyDecoderEightBit, InUtf8ACharacterStaysACharacter) {
+    KeyDecoder decoder("xterm", true);
+    EXPECT_EQ(decode(decoder, "\xc3\xa4x"), (std::vector<Key>{key(0x84, 0), key('x', 45)}));
 }
 
 } // namespace
