@@ -30,8 +30,22 @@ bool Terminal::start(const Environment& environment, std::string* error) {
 void Terminal::finish() {
     if (!started_) return;
     present();
+    place_cursor_for_shell();
     session_.restore();
     started_ = false;
+}
+
+// What the program leaves stays on the screen, so the shell's prompt goes on the line below the
+// last row that shows anything: on row 25, below the screen, when that is row 24 (a terminal of
+// 25 lines scrolls up by one), and on the first row of a cleared screen.
+void Terminal::place_cursor_for_shell() {
+    if (child_has_terminal_ || (video_.mode != 3 && video_.mode != 7 && video_.mode != 2) || !fits(size_)) return;
+    const int row = rows_in_use(video_);
+    if (row < screen_rows) {
+        session_.write("\x1b[" + std::to_string(row + 1) + ";1H");
+    } else {
+        session_.write("\x1b[" + std::to_string(screen_rows) + ";1H\r\n");
+    }
 }
 
 void Terminal::present() {
