@@ -119,11 +119,20 @@ void Terminal::release_for_child() {
                        "H");
     }
     session_.suspend_for_child();
+    // On the PC a child's output takes the attribute already in the cells it writes over: the
+    // terminal writes in the colours of the cell under the cursor until the child ends (a
+    // non-display attribute gives the terminal's plain look, so the output is seen).
+    const Cell& under = video_.at(std::clamp(video_.cursor_row, 0, screen_rows - 1),
+                                  std::clamp(video_.cursor_col, 0, screen_cols - 1));
+    std::string colours;
+    append_style_change(colours, std::nullopt, style_of(under.attr, options_.monochrome));
+    session_.write(colours);
     child_has_terminal_ = true;
 }
 
 void Terminal::reclaim_after_child() {
     if (!started_ || !child_has_terminal_) return;
+    session_.write("\x1b[0m"); // the terminal's own colours again
     session_.resume_after_child();
     child_has_terminal_ = false;
     size_ = session_.size();
