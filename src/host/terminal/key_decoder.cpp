@@ -98,11 +98,12 @@ std::optional<KeyEvent> from_mouse(TermKey* tk, const TermKeyKey& key) {
     TermKeyMouseEvent event{};
     int button = 0, line = 0, column = 0;
     if (termkey_interpret_mouse(tk, &key, &event, &button, &line, &column) != TERMKEY_RES_KEY) return std::nullopt;
-    if (event != TERMKEY_MOUSE_PRESS || (button != 1 && button != 3)) return std::nullopt;
+    // Buttons 1 and 3 are left and right, 4 and 5 the wheel's two ways.
+    if (event != TERMKEY_MOUSE_PRESS || (button != 1 && button != 3 && button != 4 && button != 5)) return std::nullopt;
     const int row = line - 1, col = column - 1;
     if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return std::nullopt;
     KeyEvent click;
-    click.mouse_button = button == 1 ? 1 : 2;
+    click.mouse_button = static_cast<std::uint8_t>(button == 3 ? 2 : button);
     click.row = row;
     click.col = col;
     return click;

@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"function_keys", "\x1bOP\x1b[21~", {key(0, 59), key(0, 68)}},
         DecodeCase{"left_click", "\x1b[<0;5;3M\x1b[<0;5;3m", {click(1, 2, 4)}},
         DecodeCase{"right_click", "\x1b[<2;80;25M", {click(2, 24, 79)}},
-        DecodeCase{"wheel_and_click_outside_screen", "\x1b[<64;1;1M\x1b[<0;81;1M\x1b[<0;1;26M", {}},
+        DecodeCase{"wheel_up_and_down", "\x1b[<64;10;5M\x1b[<65;1;1M", {click(4, 4, 9), click(5, 0, 0)}},
+        DecodeCase{"clicks_outside_screen_and_middle_button", "\x1b[<64;81;1M\x1b[<0;81;1M\x1b[<0;1;26M\x1b[<1;1;1M", {}},
         DecodeCase{"lone_escape", "\x1b", {key(27, 1)}},
         DecodeCase{"unknown_sequence_then_key", "\x1b[99zq", {key('q', 16)}}),
     [](const auto& info) { return std::string(info.param.name); });
