@@ -122,6 +122,10 @@ int menu_bar_alt_key(const MenuBar& bar, int key) {
     return 0;
 }
 
+int menu_bar_entry_at(Kit& kit, const MenuBar& bar, int row, int col) {
+    return entry_under(bar, layout_of(kit, bar), row, col) + 1;
+}
+
 int menu_bar_accelerator(const MenuBar& bar, int key) {
     for (const BarEntry& entry : bar) {
         if (same_key(key, entry.key)) return entry.code;
