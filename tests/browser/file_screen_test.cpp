@@ -390,7 +390,7 @@ TEST_F(FileScreenTest, FileStatisticsCountBytesAndWholeClusters) {
     EXPECT_EQ(names_on(shots[1]), (std::vector<std::string>{"A", "B", "C"}));
 }
 
-TEST_F(FileScreenTest, SpaceIsTheLeftClickKeyWhileTheListIsOpen) {
+TEST_F(FileScreenTest, SpaceIsTheLeftClickKeyWhileTheListIsOpenAndOneClickPicksNothing) {
     make_file("a.zip");
     start();
     mouse_on(*kit);
@@ -400,7 +400,43 @@ TEST_F(FileScreenTest, SpaceIsTheLeftClickKeyWhileTheListIsOpen) {
     keys().then([&] { EXPECT_EQ(kit->left_click_key, key::enter); });
     keys().press(keys::escape);
     EXPECT_EQ(browse(), std::nullopt);
-    EXPECT_EQ(scenario.machine.speaker.beeps, 1);
+    EXPECT_EQ(scenario.machine.speaker.beeps, 0);
+}
+
+TEST_F(FileScreenTest, AClickMovesTheHighlightAndASecondClickOnItPicksTheFile) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) make_file(name);
+    start();
+    mouse_on(*kit);
+    open_list(0);
+    keys().press(keys::click(first_line + 2, line_col + 5));
+    shoot().press(keys::click(first_line + 5, line_col)); // below the last file: nothing
+    shoot().press(keys::click(2, 3));                     // outside the list: nothing
+    shoot().press(keys::up).press(keys::click(first_line + 1, 60)); // a key between: a first click
+    shoot().press(keys::click(first_line + 1, 35));                 // the second: the pick
+    EXPECT_EQ(browse(), std::optional<std::string>("\\B.TXT"));
+    ASSERT_EQ(shots.size(), 4u);
+    const int lit[] = {first_line + 2, first_line + 2, first_line + 2, first_line + 1};
+    for (std::size_t i = 0; i < shots.size(); ++i) EXPECT_EQ(lit_row(shots[i]), lit[i]) << i;
+    EXPECT_EQ(scenario.machine.speaker.beeps, 0);
+}
+
+TEST_F(FileScreenTest, TheWheelMovesByLinesAndAClickOnTheScrollBarPages) {
+    for (int i = 0; i < 40; ++i) make_file("f" + std::to_string(100 + i) + ".txt");
+    start();
+    mouse_on(*kit);
+    open_list(0);
+    keys().press(keys::click(10, 40, 5), 3).press(keys::click(10, 40, 4));
+    shoot().press(keys::click(last_line, 74)); // the frame's column below the thumb: a page down
+    shoot().press(keys::click(first_line, 74)); // above the thumb: a page up
+    shoot().press(keys::escape).press(keys::escape);
+    browse();
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_EQ(lit_row(shots[0]), first_line + 2);
+    EXPECT_EQ(text(shots[0], first_line + 2, line_col, 12), "F102.TXT");
+    EXPECT_EQ(lit_row(shots[1]), last_line);
+    EXPECT_EQ(text(shots[1], last_line, line_col, 12), "F118.TXT"); // 16 steps on from F102
+    EXPECT_EQ(lit_row(shots[2]), first_line);
+    EXPECT_EQ(text(shots[2], first_line, line_col, 12), "F102.TXT");
 }
 
 } // namespace
