@@ -187,13 +187,20 @@ bool file_scroll_bar_shown(FileScreen& screen) {
     return kit.scroll_bar && screen.files.file_count > static_cast<std::size_t>(height_of(kit) - 2);
 }
 
-// A left click: on a line it moves the highlight there, and a second click on that line (the
-// second of a double click too) picks it; above or below the scroll bar's thumb it pages.
+// A left click: on a bar entry it opens the bar there; on a line it moves the highlight there,
+// and a second click on that line (the second of a double click too) picks it; above or below
+// the scroll bar's thumb it pages.
 // `clicked` is the entry the previous click highlighted, if the previous input was that click.
 KeyOutcome act_on_click(FileScreen& screen, const KeyInput& in, std::optional<std::size_t>& clicked) {
     Kit& kit = screen.view.kit;
     const std::optional<std::size_t> before = clicked;
     clicked.reset();
+    bool opened = false;
+    const int code = run_bar_for_click(kit, screen.view.state.file_bar, in.row, in.col, screen.window, opened);
+    if (opened) {
+        if (code > 0) act_on_code(screen, code);
+        return KeyOutcome::stay;
+    }
     const auto& entries = screen.files.entries;
     if (entries.empty()) return KeyOutcome::stay;
     if (file_scroll_bar_shown(screen)) {

@@ -109,14 +109,17 @@ bool tree_scroll_bar_shown(Kit& kit, const BrowserView& view) {
     return kit.scroll_bar && view.tree.directory_count > static_cast<std::size_t>(window_height(kit) - 2);
 }
 
-// A left click: on a line it moves the highlight there, and a second click on that line (the
-// second of a double click too) is Enter; above or below the scroll bar's thumb it pages.
-// `clicked` is the node the previous click highlighted, if the previous input was that click.
+// A left click: on a bar entry it opens the bar there; on a line it moves the highlight there,
+// and a second click on that line (the second of a double click too) is Enter; above or below
+// the scroll bar's thumb it pages. `clicked` is the node the previous click highlighted, if the previous input was that click.
 TreeOutcome act_on_tree_click(BrowserView& view, TreeCursor& cursor, const KeyInput& in,
                               const DirectoryNode*& clicked) {
     Kit& kit = view.kit;
     const DirectoryNode* before = clicked;
     clicked = nullptr;
+    bool opened = false;
+    const int code = run_bar_for_click(kit, view.state.directory_bar, in.row, in.col, view.tree_window, opened);
+    if (opened) return code > 0 ? act_on_tree_code(view, cursor, code) : TreeOutcome::stay;
     if (tree_scroll_bar_shown(kit, view)) {
         const ScrollBarPart part = scroll_bar_part(kit, static_cast<int>(cursor.position),
                                                    static_cast<int>(view.tree.directory_count), in.row, in.col);

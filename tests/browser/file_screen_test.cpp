@@ -420,6 +420,19 @@ TEST_F(FileScreenTest, AClickMovesTheHighlightAndASecondClickOnItPicksTheFile) {
     EXPECT_EQ(scenario.machine.speaker.beeps, 0);
 }
 
+TEST_F(FileScreenTest, AClickOnTheBarOpensTheEntryUnderIt) {
+    make_file("a.txt", std::string(30, 'x'));
+    make_file("b.txt", std::string(10, 'x'));
+    start();
+    mouse_on(*kit);
+    open_list(0);
+    keys().press(keys::click(0, 9)).press(keys::ch('s')); // Sort, by Size
+    shoot().press(keys::escape).press(keys::escape);
+    browse();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(names_on(shots[0]), (std::vector<std::string>{"B.TXT", "A.TXT"}));
+}
+
 TEST_F(FileScreenTest, TheWheelMovesByLinesAndAClickOnTheScrollBarPages) {
     for (int i = 0; i < 40; ++i) make_file("f" + std::to_string(100 + i) + ".txt");
     start();

@@ -219,6 +219,19 @@ TEST_F(TreeScrollTest, TheWheelMovesByLinesAndAClickOnTheScrollBarPages) {
     EXPECT_EQ(scenario.machine.speaker.beeps, 0);
 }
 
+TEST_F(TreeScreenTest, AClickOnTheBarOpensTheEntryUnderIt) {
+    make_dirs({"a"});
+    keys().then([&] { std::filesystem::create_directory(c("b")); }).press(keys::click(0, 14)); // Refresh!
+    shoot().press(keys::click(0, 4));                                                           // Directory
+    shoot().press(keys::escape).press(keys::escape);
+    start();
+    mouse_on(*kit);
+    EXPECT_EQ(browse(), std::nullopt);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(row(shots[0], 4), "   └──B") << "refreshed at once";
+    EXPECT_NE(row(shots[1], 2).find("Statistics"), std::string::npos) << "the pull-down is open";
+}
+
 TEST_F(TreeScreenTest, AClickMovesTheHighlightAndASecondClickOnItOpensTheDirectory) {
     make_dirs({"a", "b", "c"});
     make_file("a/x.txt");
