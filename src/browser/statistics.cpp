@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorel {
@@ -52,7 +53,7 @@ std::string bytes_text(const StatLine& line, int width) {
 }
 
 // Opens the popup, widened to the right only when a figure would not fit, and prints the lines;
-// the figures stand at `figure_col` unless wider counts push them right by up to `gap` blanks.
+// the figures stand at `figure_col`, or `gap` blanks after counts too wide for it.
 void show_lines(Kit& kit, int top, int left, int bottom, int right, const std::vector<StatLine>& lines,
                 int figure_col, int gap) {
     const BytesLayout layout = layout_bytes(lines, figure_col, gap);
