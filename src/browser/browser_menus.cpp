@@ -44,15 +44,30 @@ const std::vector<int>& menu_exit_keys() {
     return keys;
 }
 
-int run_bar_for_key(Kit& kit, const MenuBar& bar, int k, int window, bool& opened) {
-    const int entry = k == key::slash || k == key::keypad_plus ? 1 : menu_bar_alt_key(bar, k);
-    opened = entry != 0;
-    if (!opened) return 0;
+namespace {
+
+int run_bar_at(Kit& kit, const MenuBar& bar, int entry, int window) {
     select_window(kit, 0);
     const int code = run_menu_bar(kit, bar, entry, menu_exit_keys(), kit.menu_colors.text,
                                   kit.menu_colors.highlight, kit.menu_colors.bright);
     select_window(kit, window);
     return code;
+}
+
+} // namespace
+
+int run_bar_for_key(Kit& kit, const MenuBar& bar, int k, int window, bool& opened) {
+    const int entry = k == key::slash || k == key::keypad_plus ? 1 : menu_bar_alt_key(bar, k);
+    opened = entry != 0;
+    return opened ? run_bar_at(kit, bar, entry, window) : 0;
+}
+
+int run_bar_for_click(Kit& kit, const MenuBar& bar, int row, int col, int window, bool& opened) {
+    select_window(kit, 0);
+    const int entry = menu_bar_entry_at(kit, bar, row, col);
+    select_window(kit, window);
+    opened = entry != 0;
+    return opened ? run_bar_at(kit, bar, entry, window) : 0;
 }
 
 } // namespace quorel

@@ -24,5 +24,7 @@ const std::vector<int>& menu_exit_keys();
 // Alt+letter its own), then selects `window` again. The code chosen, or 0; `opened` tells
 // whether `k` opened the bar at all.
 int run_bar_for_key(Kit& kit, const MenuBar& bar, int k, int window, bool& opened);
+// The same for a left click at a screen cell: a click on an entry of the bar opens it there.
+int run_bar_for_click(Kit& kit, const MenuBar& bar, int row, int col, int window, bool& opened);
 
 } // namespace quorel

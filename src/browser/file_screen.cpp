@@ -5,6 +5,7 @@
 #include "browser/statistics.h"
 
 #include <new>
+#include <optional>
 
 namespace quorel {
 namespace {
@@ -181,6 +182,53 @@ KeyOutcome act_on_key(FileScreen& screen, int k) {
     return KeyOutcome::stay;
 }
 
+bool file_scroll_bar_shown(FileScreen& screen) {
+    Kit& kit = screen.view.kit;
+    return kit.scroll_bar && screen.files.file_count > static_cast<std::size_t>(height_of(kit) - 2);
+}
+
+// A left click: on a bar entry it opens the bar there; on a line it moves the highlight there,
+// and a second click on that line (the second of a double click too) picks it; above or below
+// the scroll bar's thumb it pages.
+// `clicked` is the entry the previous click highlighted, if the previous input was that click.
+KeyOutcome act_on_click(FileScreen& screen, const KeyInput& in, std::optional<std::size_t>& clicked) {
+    Kit& kit = screen.view.kit;
+    const std::optional<std::size_t> before = clicked;
+    clicked.reset();
+    bool opened = false;
+    const int code = run_bar_for_click(kit, screen.view.state.file_bar, in.row, in.col, screen.window, opened);
+    if (opened) {
+        if (code > 0) act_on_code(screen, code);
+        return KeyOutcome::stay;
+    }
+    const auto& entries = screen.files.entries;
+    if (entries.empty()) return KeyOutcome::stay;
+    if (file_scroll_bar_shown(screen)) {
+        const ScrollBarPart part = scroll_bar_part(kit, static_cast<int>(screen.current),
+                                                   static_cast<int>(screen.files.file_count), in.row, in.col);
+        if (part == ScrollBarPart::before_thumb) return act_on_key(screen, key::page_up);
+        if (part == ScrollBarPart::after_thumb) return act_on_key(screen, key::page_down);
+        if (part == ScrollBarPart::thumb) return KeyOutcome::stay;
+    }
+    const Window& window = current_window(kit);
+    const int row = in.row - window.top;
+    if (in.col <= window.left || in.col >= window.right || row < 1 || row > height_of(kit) - 2)
+        return KeyOutcome::stay;
+    if (row == screen.row) {
+        if (before == screen.current) return KeyOutcome::pick;
+        clicked = screen.current;
+        return KeyOutcome::stay;
+    }
+    // The lines above the highlight always hold entries; those below only up to the last one.
+    const bool down = row > screen.row;
+    const std::size_t distance = static_cast<std::size_t>(down ? row - screen.row : screen.row - row);
+    if (down && screen.current + distance >= entries.size()) return KeyOutcome::stay;
+    steps(screen, down, distance);
+    draw_file_line(kit, entries[screen.current], screen.row, true);
+    clicked = screen.current;
+    return KeyOutcome::stay;
+}
+
 } // namespace
 
 int show_file_list(BrowserView& view, const DirectoryNode* node) {
@@ -200,7 +248,9 @@ int show_file_list(BrowserView& view, const DirectoryNode* node) {
     select_window(kit, view.tree_window);
 
     const int saved_click_key = kit.left_click_key;
-    kit.left_click_key = key::space; // a click must not pick a file
+    // A click must not pick a file: in the kit's dialogs over the list it is Space, and on the
+    // list only a second click on the same line picks.
+    kit.left_click_key = key::space;
 
     const Window tree = current_window(kit);
     screen.window = open_popup(kit, tree.top + 2, tree.right - 5 - 46, tree.bottom - 3, tree.right - 5, "",
@@ -209,6 +259,7 @@ int show_file_list(BrowserView& view, const DirectoryNode* node) {
     print_centered(kit, 0, current_window(kit).colors.bright, screen.pattern);
     draw_file_page(screen);
 
+    std::optional<std::size_t> clicked; // the line the previous input, a click, highlighted
     for (;;) {
         if (screen.reread) {
             screen.reread = false;
@@ -218,19 +269,25 @@ int show_file_list(BrowserView& view, const DirectoryNode* node) {
             screen.row = 1;
             draw_file_page(screen);
         }
-        const int height = height_of(kit);
-        if (kit.scroll_bar && screen.files.file_count > static_cast<std::size_t>(height - 2)) {
+        if (file_scroll_bar_shown(screen)) {
             draw_scroll_bar(kit, static_cast<int>(screen.current), static_cast<int>(screen.files.file_count));
         }
-        const int k = get_key(kit);
-        bool opened = false;
-        const int code = menu_code(screen, k, opened);
-        if (code > 0) {
-            act_on_code(screen, code);
-            continue;
+        const KeyInput in = get_input(kit);
+        KeyOutcome outcome = KeyOutcome::stay;
+        if (in.click) {
+            outcome = act_on_click(screen, in, clicked);
+        } else {
+            clicked.reset();
+            const int k = in.key;
+            bool opened = false;
+            const int code = menu_code(screen, k, opened);
+            if (code > 0) {
+                act_on_code(screen, code);
+                continue;
+            }
+            if (opened) continue;
+            outcome = act_on_key(screen, k);
         }
-        if (opened) continue;
-        const KeyOutcome outcome = act_on_key(screen, k);
         if (outcome == KeyOutcome::leave) {
             leave_to_screen(screen, saved_click_key);
             draw_menu_bar(kit, state.directory_bar, kit.menu_colors.text, kit.menu_colors.bright);

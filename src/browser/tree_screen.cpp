@@ -105,6 +105,47 @@ TreeOutcome act_on_tree_key(BrowserView& view, TreeCursor& cursor, int k) {
     return TreeOutcome::stay;
 }
 
+bool tree_scroll_bar_shown(Kit& kit, const BrowserView& view) {
+    return kit.scroll_bar && view.tree.directory_count > static_cast<std::size_t>(window_height(kit) - 2);
+}
+
+// A left click: on a bar entry it opens the bar there; on a line it moves the highlight there,
+// and a second click on that line (the second of a double click too) is Enter; above or below
+// the scroll bar's thumb it pages. `clicked` is the node the previous click highlighted, if the previous input was that click.
+TreeOutcome act_on_tree_click(BrowserView& view, TreeCursor& cursor, const KeyInput& in,
+                              const DirectoryNode*& clicked) {
+    Kit& kit = view.kit;
+    const DirectoryNode* before = clicked;
+    clicked = nullptr;
+    bool opened = false;
+    const int code = run_bar_for_click(kit, view.state.directory_bar, in.row, in.col, view.tree_window, opened);
+    if (opened) return code > 0 ? act_on_tree_code(view, cursor, code) : TreeOutcome::stay;
+    if (tree_scroll_bar_shown(kit, view)) {
+        const ScrollBarPart part = scroll_bar_part(kit, static_cast<int>(cursor.position),
+                                                   static_cast<int>(view.tree.directory_count), in.row, in.col);
+        if (part == ScrollBarPart::before_thumb) return act_on_tree_key(view, cursor, key::page_up);
+        if (part == ScrollBarPart::after_thumb) return act_on_tree_key(view, cursor, key::page_down);
+        if (part == ScrollBarPart::thumb) return TreeOutcome::stay;
+    }
+    const Window& window = current_window(kit);
+    const int row = in.row - window.top;
+    if (in.col < window.left || in.col > window.right || row < 1 || row > window_height(kit) - 2)
+        return TreeOutcome::stay;
+    if (row == cursor.row) {
+        if (before == cursor.node) return act_on_tree_key(view, cursor, key::enter);
+        clicked = cursor.node;
+        return TreeOutcome::stay;
+    }
+    // The lines above the highlight always hold nodes; those below only up to the last one.
+    const bool down = row > cursor.row;
+    const std::size_t distance = static_cast<std::size_t>(down ? row - cursor.row : cursor.row - row);
+    if (down && cursor.position + distance >= view.tree.directory_count) return TreeOutcome::stay;
+    steps(kit, cursor, down, distance);
+    draw_tree_line(kit, cursor.row, cursor.node, true);
+    clicked = cursor.node;
+    return TreeOutcome::stay;
+}
+
 void open_browser_screen(BrowserView& view) {
     Kit& kit = view.kit;
     kit.popup_shadow = false;
@@ -189,17 +230,23 @@ std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state) {
     TreeCursor cursor;
     start_at_root(view, cursor);
 
+    const DirectoryNode* clicked = nullptr; // the line the previous input, a click, highlighted
     for (;;) {
-        const int height = window_height(kit);
-        if (kit.scroll_bar && view.tree.directory_count > static_cast<std::size_t>(height - 2)) {
+        if (tree_scroll_bar_shown(kit, view)) {
             draw_scroll_bar(kit, static_cast<int>(cursor.position), static_cast<int>(view.tree.directory_count));
         }
-        const int k = get_key(kit);
-        bool opened = false;
-        const int code = tree_menu_code(view, k, opened);
+        const KeyInput in = get_input(kit);
         TreeOutcome outcome = TreeOutcome::stay;
-        if (code > 0) outcome = act_on_tree_code(view, cursor, code);
-        else if (!opened) outcome = act_on_tree_key(view, cursor, k);
+        if (in.click) {
+            outcome = act_on_tree_click(view, cursor, in, clicked);
+        } else {
+            clicked = nullptr;
+            const int k = in.key;
+            bool opened = false;
+            const int code = tree_menu_code(view, k, opened);
+            if (code > 0) outcome = act_on_tree_code(view, cursor, code);
+            else if (!opened) outcome = act_on_tree_key(view, cursor, k);
+        }
         if (outcome == TreeOutcome::quit) {
             free_tree(view.tree);
             select_window(kit, 0);

@@ -38,8 +38,17 @@ std::string banner_title_line() {
     return padded("Quorel v5.0", 41) + padded("One file transfer over your modem line", 39);
 }
 
-std::string banner_bottom_line() {
+std::string banner_bottom_line(int direction) {
+    if (direction == menu_download) return padded(" Download: choose the protocol that receives the file", 80);
+    if (direction == menu_upload) return padded(" Upload: choose the protocol that sends the file", 80);
     return padded(" Choose a direction, then a protocol: its driver carries out the transfer", 80);
+}
+
+void show_next_step(Kit& kit, int direction) {
+    const int window = kit.current;
+    select_window(kit, 0);
+    print_at(kit, 24, 0, banner_title_attr, banner_bottom_line(direction));
+    select_window(kit, window);
 }
 
 void draw_banner(RunState& run, bool with_paths) {

@@ -11,8 +11,11 @@ inline constexpr int path_value_attr = 113;
 
 void draw_banner(RunState& run, bool with_paths);
 
-// The two 80-column bars.
+// The two 80-column bars. The bottom one says what comes next: after Download or Upload
+// (`direction` 10 or 11) it names the direction chosen.
 std::string banner_title_line();
-std::string banner_bottom_line();
+std::string banner_bottom_line(int direction = 0);
+// Row 24 for the direction chosen.
+void show_next_step(Kit& kit, int direction);
 
 } // namespace quorel

@@ -27,6 +27,7 @@ void choose_and_change_path(Session& session) {
 }
 
 void transfer(Session& session) {
+    show_next_step(session.kit, session.menu_code);
     const char letter = choose_protocol(session);
     if (letter == 0) return;
     finish_transfer(session, letter, launch_protocol(session, letter));

@@ -16,7 +16,11 @@ constexpr int sweep_low = 100;
 constexpr int sweep_high = 500;
 
 std::string why_not_started(const ExecResult& exec) {
-    if (!exec.message.empty()) return exec.message;
+    if (!exec.message.empty()) { // a sentence of its own on the screen
+        std::string reason = exec.message;
+        if (reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+        return reason;
+    }
     switch (exec.outcome) {
     case ExecResult::Outcome::not_found: return "It was not found in the current directory.";
     case ExecResult::Outcome::not_executable: return "It is not a program that can be run.";

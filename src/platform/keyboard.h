@@ -11,7 +11,8 @@ struct KeyEvent {
     std::uint8_t scan = 0;  // scan code (72 Up, 80 Down, 75 Left, 77 Right, 71 Home, 79 End,
                             // 73 PgUp, 81 PgDn, 78 keypad plus with ascii '+', Alt+letter: the
                             // letter's scan code with ascii 0)
-    std::uint8_t mouse_button = 0; // 1 left, 2 right; then row and col give the cell clicked
+    std::uint8_t mouse_button = 0; // 1 left, 2 right, 4 wheel up, 5 wheel down; then row and
+                                   // col give the cell under the pointer
     int row = 0;
     int col = 0;
 };

@@ -1,6 +1,7 @@
 #include "toolkit/kit_detail.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quorel {
 using namespace kit_detail;
@@ -59,18 +60,39 @@ void draw_hline(Kit& kit, int row, int col, int length, int style) {
     for (int i = 0; i < length; ++i) put(kit.machine.video, row, col + i, ch, attr);
 }
 
+namespace {
+
 // The bar stands in the right column over the inside rows: on the frame of a framed window
 // (in the frame attribute), in the last text column of a frameless one (in the text attribute).
-void draw_scroll_bar(Kit& kit, int position, int total) {
-    const Window& w = current_window(kit);
+struct ScrollBar {
+    int top = 0, rows = 0, col = 0;
+    int thumb = 0; // row of the thumb, from top
+};
+
+std::optional<ScrollBar> scroll_bar_of(const Window& w, int position, int total) {
     const Rect inside = inside_of(w);
     const int rows = inside.height();
-    if (rows < 1 || total < 1) return;
-    const std::uint8_t attr = w.framed ? w.colors.border : w.colors.text;
+    if (rows < 1 || total < 1) return std::nullopt;
     position = std::clamp(position, 0, total - 1);
-    const int thumb = total == 1 ? 0 : position * (rows - 1) / (total - 1);
-    for (int i = 0; i < rows; ++i)
-        put(kit.machine.video, inside.top + i, w.right, i == thumb ? glyph::thumb : glyph::track, attr);
+    return ScrollBar{inside.top, rows, w.right, total == 1 ? 0 : position * (rows - 1) / (total - 1)};
+}
+
+} // namespace
+
+void draw_scroll_bar(Kit& kit, int position, int total) {
+    const Window& w = current_window(kit);
+    const auto bar = scroll_bar_of(w, position, total);
+    if (!bar) return;
+    const std::uint8_t attr = w.framed ? w.colors.border : w.colors.text;
+    for (int i = 0; i < bar->rows; ++i)
+        put(kit.machine.video, bar->top + i, bar->col, i == bar->thumb ? glyph::thumb : glyph::track, attr);
+}
+
+ScrollBarPart scroll_bar_part(Kit& kit, int position, int total, int row, int col) {
+    const auto bar = scroll_bar_of(current_window(kit), position, total);
+    if (!bar || col != bar->col || row < bar->top || row >= bar->top + bar->rows) return ScrollBarPart::none;
+    if (row - bar->top < bar->thumb) return ScrollBarPart::before_thumb;
+    return row - bar->top == bar->thumb ? ScrollBarPart::thumb : ScrollBarPart::after_thumb;
 }
 
 } // namespace quorel

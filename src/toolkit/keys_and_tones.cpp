@@ -22,6 +22,8 @@ Input read_input(Kit& kit) {
         if (!kit.mouse) continue; // a click while the mouse is off is not the user's intent
         if (event.mouse_button == 1) return Input{kit.left_click_key, true, event.row, event.col};
         if (event.mouse_button == 2) return Input{key::escape};
+        if (event.mouse_button == 4) return Input{key::up}; // the wheel moves by lines
+        if (event.mouse_button == 5) return Input{key::down};
     }
 }
 
@@ -65,6 +67,8 @@ void move_cursor(Kit& kit, int row, int col) {
 }
 
 int get_key(Kit& kit) { return kit_detail::read_input(kit).key; }
+
+KeyInput get_input(Kit& kit) { return kit_detail::read_input(kit); }
 
 void error_beep(Kit& kit) { kit.machine.speaker.beep(); }
 

@@ -113,7 +113,14 @@ void show_cursor(Kit& kit);
 void hide_cursor(Kit& kit);
 void move_cursor(Kit& kit, int row, int col); // window-relative; moves the hardware cursor
 int get_key(Kit& kit);                        // waits; a left click gives the left-click key,
-                                              // a right click Esc
+                                              // a right click Esc, the wheel Up and Down
+// One key, or a left click at a screen cell (key then holds the left-click key).
+struct KeyInput {
+    int key = 0;
+    bool click = false;
+    int row = 0, col = 0;
+};
+KeyInput get_input(Kit& kit); // waits, as get_key
 void error_beep(Kit& kit);
 void sound(Kit& kit, int hertz, int ticks); // tone for `ticks` clock ticks, then silence
 void trap_break(Kit& kit, volatile int* latch);
@@ -148,6 +155,9 @@ void print_abs(Kit& kit, int row, int col, std::uint8_t attr, std::string_view t
 void set_cell_attr(Kit& kit, int row, int col, std::uint8_t attr);                    // window-relative
 void draw_hline(Kit& kit, int row, int col, int length, int style); // screen position; style 1 single, 2 double
 void draw_scroll_bar(Kit& kit, int position, int total);            // on the current window's right edge
+// Where a screen cell lies on the bar that draw_scroll_bar(position, total) draws.
+enum class ScrollBarPart { none, before_thumb, thumb, after_thumb };
+ScrollBarPart scroll_bar_part(Kit& kit, int position, int total, int row, int col);
 
 // --- menus and dialogs ---------------------------------------------------------------------------
 // Window-relative; the item's code, 0 for Esc, -75 / -77 for Left / Right.
@@ -171,6 +181,7 @@ void wait_enter(Kit& kit); // prompt on the current window's bottom frame; Enter
 void draw_menu_bar(Kit& kit, const MenuBar& bar, std::uint8_t text_attr, std::uint8_t bright_attr);
 int menu_bar_alt_key(const MenuBar& bar, int key); // entry 1 to n whose hot letter is Alt+key, or 0
 int menu_bar_accelerator(const MenuBar& bar, int key); // code of the item with that key, or 0
+int menu_bar_entry_at(Kit& kit, const MenuBar& bar, int row, int col); // entry 1 to n at a screen cell, or 0
 // Opens `bar` at `entry` (1 to n). The chosen code; minus the index (1-based) of an exit key
 // that closed it; 0 when closed without a choice.
 int run_menu_bar(Kit& kit, const MenuBar& bar, int entry, const std::vector<int>& exit_keys,

@@ -50,11 +50,7 @@ int hot_letter(std::string_view text, bool digits = true);
 bool is_hot_key(int key, char letter);
 
 // One key or click as the kit's loops see it.
-struct Input {
-    int key = 0;
-    bool click = false; // a left click at row, col (key holds the left-click key)
-    int row = 0, col = 0;
-};
+using Input = KeyInput;
 Input read_input(Kit& kit);
 int key_value(const Kit& kit, const KeyEvent& event);
 

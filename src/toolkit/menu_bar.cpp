@@ -122,6 +122,10 @@ int menu_bar_alt_key(const MenuBar& bar, int key) {
     return 0;
 }
 
+int menu_bar_entry_at(Kit& kit, const MenuBar& bar, int row, int col) {
+    return entry_under(bar, layout_of(kit, bar), row, col) + 1;
+}
+
 int menu_bar_accelerator(const MenuBar& bar, int key) {
     for (const BarEntry& entry : bar) {
         if (same_key(key, entry.key)) return entry.code;
@@ -183,9 +187,10 @@ int run_menu_bar(Kit& kit, const MenuBar& bar, int entry, const std::vector<int>
         return false;
     };
 
-    open_entry(current);
     int result = 0;
-    for (;;) {
+    // Opened at an entry without a pull-down (its Alt+letter): that entry is chosen.
+    const bool chosen_at_once = go_to_entry(current, result);
+    while (!chosen_at_once) {
         draw_bar(video, bar, layout, current, text_attr, highlight_attr, bright_attr);
         if (pull) draw_list(video, pull->list);
         if (cascade) draw_list(video, cascade->list);
@@ -222,6 +227,17 @@ int run_menu_bar(Kit& kit, const MenuBar& bar, int entry, const std::vector<int>
             }
             result = 0;
             break;
+        }
+        // Left in a cascade goes back to its pull-down; Right on an item with a cascade opens
+        // it; otherwise both move along the bar.
+        if (key == key::left && cascade) {
+            close_menu(kit, cascade);
+            continue;
+        }
+        if (key == key::right && !cascade && pull && pull->list.selected >= 0 &&
+            pull->list.lines[static_cast<std::size_t>(pull->list.selected)].cascade) {
+            choose_line(pull->list.selected, result);
+            continue;
         }
         if (key == key::left || key == key::right) {
             open_entry((current + (key == key::left ? n - 1 : 1)) % n);

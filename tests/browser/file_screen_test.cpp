@@ -181,6 +181,20 @@ TEST_F(FileScreenTest, SortKeysAndReverseSortReorderTheListAndKeepTheirMarksForT
     EXPECT_EQ(marks, (std::vector<bool>{true, false, false, false, true}));
 }
 
+TEST_F(FileScreenTest, AltRRefreshesTheListAtOnce) {
+    make_file("b.txt");
+    open_list(0);
+    keys().then([&] { make_file("a.txt"); }).press(keys::down); // stays on B.TXT: one file shown
+    keys().press(keys::alt('r'));
+    shoot().press(keys::down);
+    shoot().press(keys::escape).press(keys::escape);
+    browse();
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(names_on(shots[0]), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+    EXPECT_EQ(lit_row(shots[0]), first_line);
+    EXPECT_EQ(lit_row(shots[1]), first_line + 1) << "the arrows work right after the refresh";
+}
+
 TEST_F(FileScreenTest, PagesAreHeightMinusThreeAndTheListScrollsInsideTheFrame) {
     for (int i = 0; i < 40; ++i) make_file("f" + std::to_string(100 + i) + ".txt");
     open_list(0);
@@ -236,7 +250,7 @@ TEST_F(FileScreenTest, ToggleHiddenSystemOnAHiddenFileClearsBoth) {
     make_file("a.txt");
     open_list(0);
     keys().press(keys::alt('f')).press(keys::ch('a')).press(keys::ch('h')); // neither set: sets both
-    keys().press(keys::alt('r')).press(keys::enter);                        // Refresh!: as on disk
+    keys().press(keys::alt('r'));                                           // Refresh!: as on disk
     shoot();
     keys().press(keys::alt('f')).press(keys::ch('a')).press(keys::ch('h'));
     shoot().press(keys::escape).press(keys::escape);
@@ -376,7 +390,7 @@ TEST_F(FileScreenTest, FileStatisticsCountBytesAndWholeClusters) {
     EXPECT_EQ(names_on(shots[1]), (std::vector<std::string>{"A", "B", "C"}));
 }
 
-TEST_F(FileScreenTest, SpaceIsTheLeftClickKeyWhileTheListIsOpen) {
+TEST_F(FileScreenTest, SpaceIsTheLeftClickKeyWhileTheListIsOpenAndOneClickPicksNothing) {
     make_file("a.zip");
     start();
     mouse_on(*kit);
@@ -386,7 +400,56 @@ TEST_F(FileScreenTest, SpaceIsTheLeftClickKeyWhileTheListIsOpen) {
     keys().then([&] { EXPECT_EQ(kit->left_click_key, key::enter); });
     keys().press(keys::escape);
     EXPECT_EQ(browse(), std::nullopt);
-    EXPECT_EQ(scenario.machine.speaker.beeps, 1);
+    EXPECT_EQ(scenario.machine.speaker.beeps, 0);
+}
+
+TEST_F(FileScreenTest, AClickMovesTheHighlightAndASecondClickOnItPicksTheFile) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) make_file(name);
+    start();
+    mouse_on(*kit);
+    open_list(0);
+    keys().press(keys::click(first_line + 2, line_col + 5));
+    shoot().press(keys::click(first_line + 5, line_col)); // below the last file: nothing
+    shoot().press(keys::click(2, 3));                     // outside the list: nothing
+    shoot().press(keys::up).press(keys::click(first_line + 1, 60)); // a key between: a first click
+    shoot().press(keys::click(first_line + 1, 35));                 // the second: the pick
+    EXPECT_EQ(browse(), std::optional<std::string>("\\B.TXT"));
+    ASSERT_EQ(shots.size(), 4u);
+    const int lit[] = {first_line + 2, first_line + 2, first_line + 2, first_line + 1};
+    for (std::size_t i = 0; i < shots.size(); ++i) EXPECT_EQ(lit_row(shots[i]), lit[i]) << i;
+    EXPECT_EQ(scenario.machine.speaker.beeps, 0);
+}
+
+TEST_F(FileScreenTest, AClickOnTheBarOpensTheEntryUnderIt) {
+    make_file("a.txt", std::string(30, 'x'));
+    make_file("b.txt", std::string(10, 'x'));
+    start();
+    mouse_on(*kit);
+    open_list(0);
+    keys().press(keys::click(0, 9)).press(keys::ch('s')); // Sort, by Size
+    shoot().press(keys::escape).press(keys::escape);
+    browse();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(names_on(shots[0]), (std::vector<std::string>{"B.TXT", "A.TXT"}));
+}
+
+TEST_F(FileScreenTest, TheWheelMovesByLinesAndAClickOnTheScrollBarPages) {
+    for (int i = 0; i < 40; ++i) make_file("f" + std::to_string(100 + i) + ".txt");
+    start();
+    mouse_on(*kit);
+    open_list(0);
+    keys().press(keys::click(10, 40, 5), 3).press(keys::click(10, 40, 4));
+    shoot().press(keys::click(last_line, 74)); // the frame's column below the thumb: a page down
+    shoot().press(keys::click(first_line, 74)); // above the thumb: a page up
+    shoot().press(keys::escape).press(keys::escape);
+    browse();
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_EQ(lit_row(shots[0]), first_line + 2);
+    EXPECT_EQ(text(shots[0], first_line + 2, line_col, 12), "F102.TXT");
+    EXPECT_EQ(lit_row(shots[1]), last_line);
+    EXPECT_EQ(text(shots[1], last_line, line_col, 12), "F118.TXT"); // 16 steps on from F102
+    EXPECT_EQ(lit_row(shots[2]), first_line);
+    EXPECT_EQ(text(shots[2], first_line, line_col, 12), "F102.TXT");
 }
 
 } // namespace

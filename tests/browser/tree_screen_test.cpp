@@ -73,7 +73,7 @@ TEST_F(TreeScreenTest, WaitStandsInTheCornerWhileTheTreeIsRead) {
     make_dirs({"a/b"});
     WatchingSearches dos(scenario.dos(), video());
     start(&dos);
-    keys().press(keys::alt('r')).press(keys::enter);
+    keys().press(keys::alt('r'));
     shoot().press(keys::escape);
     browse_for_file(*kit, state);
     EXPECT_EQ(dos.wait_shown, std::vector<bool>(6, true)); // three directories, read twice
@@ -195,6 +195,76 @@ TEST_F(TreeScrollTest, StepsPastTheLastRowScrollTheWindowAndPagesAreHeightMinusT
     EXPECT_EQ(thumb_row(shots[5]), 1);
 }
 
+TEST_F(TreeScrollTest, TheWheelMovesByLinesAndAClickOnTheScrollBarPages) {
+    const KeyEvent wheel_up = keys::click(10, 10, 4), wheel_down = keys::click(10, 10, 5);
+    keys().press(wheel_down, 2);
+    shoot().press(wheel_up);
+    shoot().press(keys::click(24, 79)); // below the thumb: a page down
+    shoot().press(keys::click(17, 79)); // on the thumb (position 22 of 31 over 24 rows): nothing
+    shoot().press(keys::click(1, 79));  // above the thumb: a page up
+    shoot().press(keys::escape);
+    start();
+    mouse_on(*kit);
+    browse();
+    ASSERT_EQ(shots.size(), 5u);
+    const struct {
+        int lit;
+        std::string row;
+    } expected[] = {{4, line(1)}, {3, line(0)}, {23, line(21)}, {23, line(21)}, {2, line(0)}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(lit_rows(shots[i]), std::vector<int>{expected[i].lit}) << i;
+        EXPECT_EQ(tree_row(shots[i], expected[i].lit), expected[i].row) << i;
+    }
+    EXPECT_EQ(thumb_row(shots[2]), 17);
+    EXPECT_EQ(scenario.machine.speaker.beeps, 0);
+}
+
+TEST_F(TreeScreenTest, AClickOnTheBarOpensTheEntryUnderIt) {
+    make_dirs({"a"});
+    keys().then([&] { std::filesystem::create_directory(c("b")); }).press(keys::click(0, 14)); // Refresh!
+    shoot().press(keys::click(0, 4));                                                           // Directory
+    shoot().press(keys::escape).press(keys::escape);
+    start();
+    mouse_on(*kit);
+    EXPECT_EQ(browse(), std::nullopt);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(row(shots[0], 4), "   └──B") << "refreshed at once";
+    EXPECT_NE(row(shots[1], 2).find("Statistics"), std::string::npos) << "the pull-down is open";
+}
+
+TEST_F(TreeScreenTest, AClickMovesTheHighlightAndASecondClickOnItOpensTheDirectory) {
+    make_dirs({"a", "b", "c"});
+    make_file("a/x.txt");
+    // Rows: 2 the root, 3 A, 4 B, 5 C.
+    keys().press(keys::click(2, 3)); // the highlighted root, one click: nothing opens
+    shoot().press(keys::click(4, 8));
+    shoot().press(keys::click(10, 8)); // below the last line: nothing
+    shoot().press(keys::down).press(keys::click(5, 8)); // a key between: this click is a first one
+    shoot().press(keys::click(5, 20));                  // the second click: Enter on C, which is empty
+    shoot().press(keys::enter).press(keys::click(3, 4)).press(keys::click(3, 4)); // a double click on A
+    shoot().press(keys::escape).press(keys::click(3, 4, 2)); // back to the tree; a right click quits
+    start();
+    mouse_on(*kit);
+    EXPECT_EQ(browse(), std::nullopt);
+    EXPECT_TRUE(keys().empty());
+    ASSERT_EQ(shots.size(), 6u);
+    auto shows = [](const Video& v, const std::string& what) {
+        for (int r = 0; r < 25; ++r)
+            if (row(v, r).find(what) != std::string::npos) return true;
+        return false;
+    };
+    const int lit[] = {2, 4, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(lit_rows(shots[static_cast<std::size_t>(i)]), std::vector<int>{lit[i]}) << i;
+        EXPECT_FALSE(shows(shots[static_cast<std::size_t>(i)], "Directory is empty.")) << i;
+        EXPECT_EQ(row(shots[static_cast<std::size_t>(i)], 0), "  Directory  Refresh!") << i;
+    }
+    EXPECT_TRUE(shows(shots[4], "Directory is empty."));
+    EXPECT_EQ(row(shots[5], 0), "  File  Sort  Refresh!");
+    EXPECT_TRUE(shows(shots[5], "X.TXT"));
+    EXPECT_EQ(scenario.machine.speaker.beeps, 0);
+}
+
 TEST_F(TreeScreenTest, NoScrollBarWhileTheTreeFitsTheWindow) {
     for (int i = 0; i < 21; ++i) std::filesystem::create_directory(c("d" + std::to_string(100 + i)));
     shoot().press(keys::escape);
@@ -223,7 +293,7 @@ TEST_F(TreeScreenTest, QuitByEscOrByTheMenuClearsTheScreenAndGivesNothing) {
 TEST_F(TreeScreenTest, RefreshReadsTheTreeAgainAndStartsAtTheRoot) {
     make_dirs({"a"});
     keys().press(keys::down).then([&] { std::filesystem::create_directory(c("b")); });
-    keys().press(keys::alt('r')).press(keys::enter); // Alt+R opens the bar at Refresh!
+    keys().press(keys::alt('r')); // Alt+R refreshes at once
     shoot().press(keys::escape);
     browse();
     const Video& v = shots.at(0);

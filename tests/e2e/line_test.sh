@@ -17,11 +17,12 @@ LINE="$(readlink -f "$E2E_DIR/com1")"
 
 e2e_write_config "ia" 'C:\' 'C:\'
 
-# Starts Quorel with no argument on the line at SPEED with the carrier setting CARRIER.
+# Starts Quorel with no argument on the line at SPEED with the carrier setting CARRIER, in a
+# pane with one line below the screen for the shell's prompt, so a refusal keeps its rows.
 start_on_line() {
     local speed="$1" carrier="$2"
     stty -F "$LINE" "$speed" || e2e_fail "stty could not set $speed on $LINE"
-    e2e_start -e "QUOREL_COM1=$LINE" -e "QUOREL_COM1_CARRIER=$carrier" \
+    e2e_start -s 80x26 -e "QUOREL_COM1=$LINE" -e "QUOREL_COM1_CARRIER=$carrier" \
         -e "QUOREL_COM2=$E2E_DIR/no-such-device" --
 }
 

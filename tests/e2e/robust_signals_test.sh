@@ -114,7 +114,7 @@ signal_in() {
             e2e_keys Escape
             e2e_wait_for_row 0 "  Directory  Refresh!"
         fi
-        e2e_keys M-r Enter
+        e2e_keys M-r
         e2e_wait_for "Break Key Detected -- Exiting Program"
         e2e_keys Enter
     fi

@@ -130,9 +130,10 @@ ending_signals() {
     e2e_expect_terminal_restored
 }
 
-# A refusal stays on the screen after the end: the terminal has no alternate screen.
+# A refusal stays on the screen after the end: the terminal has no alternate screen. (A line
+# below the screen takes the shell's prompt, so nothing scrolls.)
 refusal_stays_on_screen() {
-    e2e_start -e QUOREL_COM1=/nonexistent/com1 -e QUOREL_COM2=/nonexistent/com2 --
+    e2e_start -s 80x26 -e QUOREL_COM1=/nonexistent/com1 -e QUOREL_COM2=/nonexistent/com2 --
     e2e_expect_status 255
     [ "$(e2e_row 4)" = "Quorel:  You must be online to use this program." ] || e2e_fail "no refusal on row 4"
     [ "$(e2e_row 5)" = "exiting." ] || e2e_fail "no \"exiting.\" on row 5"

@@ -51,6 +51,26 @@ TEST(MainMenu, LeftAndRightStartANewPass) {
     EXPECT_NE(text_at(first, 10, 0, 80).find("Download"), std::string::npos);
 }
 
+TEST(MainMenu, TheBottomBarNamesTheDirectionChosen) {
+    MainScenario s("ia");
+    Video download, upload, back;
+    s.keys().press(keys::ch('d'));
+    s.snapshot(download);
+    s.keys().press(keys::escape).press(keys::ch('u'));
+    s.snapshot(upload);
+    s.keys().press(keys::escape);
+    s.snapshot(back);
+    s.keys().press(keys::escape);
+    ASSERT_EQ(s.run(), 0);
+    EXPECT_EQ(row_text(download, 24), padded(" Download: choose the protocol that receives the file", 80));
+    EXPECT_EQ(row_text(upload, 24), padded(" Upload: choose the protocol that sends the file", 80));
+    EXPECT_EQ(row_text(back, 24), banner_bottom_line());
+    for (const Video* v : {&download, &upload}) {
+        EXPECT_TRUE(attr_run(*v, 24, 0, 80, 112));
+        EXPECT_NE(text_at(*v, 9, 0, 80).find("Select Protocol"), std::string::npos) << "the protocol menu is open";
+    }
+}
+
 TEST(MainMenu, ShellRunsTheInterpreterAndTheMenuReturns) {
     MainScenario s;
     const auto record = s.root / "shell.txt";

@@ -124,6 +124,19 @@ TEST(TransferComplete, ADriverThatCannotStartIsReportedAndEndsWithTwo) {
     s.expect_common_end();
 }
 
+TEST(TransferComplete, TheReasonANotStartedDriverGivesBeginsWithACapital) {
+    MainScenario s("ia", "C:\\UP", "C:\\" + std::string(120, 'D')); // too long a command tail
+    write_file(s.c_root / "dsz", "#!/bin/sh\n");
+    std::filesystem::permissions(s.c_root / "dsz", std::filesystem::perms::owner_all);
+    s.keys().press(keys::ch('d')).press(keys::ch('a'));
+    Video report;
+    s.snapshot(report);
+    s.keys().press(keys::enter);
+    EXPECT_EQ(s.run(), 2);
+    const std::string reason = "The command line is longer than 125 characters";
+    EXPECT_EQ(row_text(report, 11), padded(std::string((80 - reason.size()) / 2, ' ') + reason)) << screen_dump(report);
+}
+
 TEST(TransferComplete, FileLineFormat) {
     struct Case {
         TransferLogEntry entry;

@@ -33,6 +33,11 @@ std::optional<KeyEvent> from_character(long codepoint, int modifiers, bool utf8)
         if (ctrl) return KeyEvent{static_cast<std::uint8_t>(letter & 0x1F), scan_code};
         return KeyEvent{static_cast<std::uint8_t>(letter), scan_code};
     }
+    // Without UTF-8 a byte is a byte: a letter with the eighth bit set is the Alt of a terminal
+    // that sends Alt that way (xterm with metaSendsEscape off). In UTF-8 such a terminal sends
+    // the character itself (U+00E4 for Alt+d), which is text and stays text.
+    if (!utf8 && codepoint >= 0x80 && codepoint < 0x100 && std::isalpha(static_cast<int>(codepoint & 0x7F)))
+        return KeyEvent{0, scan::of_letter(static_cast<char>(codepoint & 0x7F))};
     if (alt || ctrl) return std::nullopt;
     if (codepoint == ' ') return KeyEvent{' ', scan::space};
     // A terminal outside application keypad mode sends the keypad's plus as a plain '+'.
@@ -93,11 +98,12 @@ std::optional<KeyEvent> from_mouse(TermKey* tk, const TermKeyKey& key) {
     TermKeyMouseEvent event{};
     int button = 0, line = 0, column = 0;
     if (termkey_interpret_mouse(tk, &key, &event, &button, &line, &column) != TERMKEY_RES_KEY) return std::nullopt;
-    if (event != TERMKEY_MOUSE_PRESS || (button != 1 && button != 3)) return std::nullopt;
+    // Buttons 1 and 3 are left and right, 4 and 5 the wheel's two ways.
+    if (event != TERMKEY_MOUSE_PRESS || (button != 1 && button != 3 && button != 4 && button != 5)) return std::nullopt;
     const int row = line - 1, col = column - 1;
     if (row < 0 || row >= screen_rows || col < 0 || col >= screen_cols) return std::nullopt;
     KeyEvent click;
-    click.mouse_button = button == 1 ? 1 : 2;
+    click.mouse_button = static_cast<std::uint8_t>(button == 3 ? 2 : button);
     click.row = row;
     click.col = col;
     return click;

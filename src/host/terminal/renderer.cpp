@@ -120,6 +120,15 @@ std::string render_changes(ShownScreen& shown, const Video& video, const RenderO
     return std::move(painter.out());
 }
 
+int rows_in_use(const Video& video) {
+    for (int row = screen_rows - 1; row >= 0; --row)
+        for (int col = 0; col < screen_cols; ++col) {
+            const std::uint8_t ch = video.at(row, col).ch;
+            if (ch != 0x00 && ch != ' ' && ch != 0xFF) return row + 1;
+        }
+    return 0;
+}
+
 void forget_shown(ShownScreen& shown) {
     shown.valid = false;
     shown.style.reset();

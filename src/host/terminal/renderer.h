@@ -29,6 +29,10 @@ struct ShownScreen {
 // The bytes that bring the terminal from `shown` to `video`; updates `shown`.
 std::string render_changes(ShownScreen& shown, const Video& video, const RenderOptions& options);
 
+// How many rows from the top hold everything the screen shows: the last row with a character
+// other than a blank, plus one; 0 for a blank screen, whatever its colours.
+int rows_in_use(const Video& video);
+
 // After a child program, a resize or anything else that may have touched the terminal: the next
 // present repaints everything.
 void forget_shown(ShownScreen& shown);

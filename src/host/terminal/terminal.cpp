@@ -30,8 +30,22 @@ bool Terminal::start(const Environment& environment, std::string* error) {
 void Terminal::finish() {
     if (!started_) return;
     present();
+    place_cursor_for_shell();
     session_.restore();
     started_ = false;
+}
+
+// What the program leaves stays on the screen, so the shell's prompt goes on the line below the
+// last row that shows anything: on row 25, below the screen, when that is row 24 (a terminal of
+// 25 lines scrolls up by one), and on the first row of a cleared screen.
+void Terminal::place_cursor_for_shell() {
+    if (child_has_terminal_ || (video_.mode != 3 && video_.mode != 7 && video_.mode != 2) || !fits(size_)) return;
+    const int row = rows_in_use(video_);
+    if (row < screen_rows) {
+        session_.write("\x1b[" + std::to_string(row + 1) + ";1H");
+    } else {
+        session_.write("\x1b[" + std::to_string(screen_rows) + ";1H\r\n");
+    }
 }
 
 void Terminal::present() {
@@ -105,11 +119,20 @@ void Terminal::release_for_child() {
                        "H");
     }
     session_.suspend_for_child();
+    // On the PC a child's output takes the attribute already in the cells it writes over: the
+    // terminal writes in the colours of the cell under the cursor until the child ends (a
+    // non-display attribute gives the terminal's plain look, so the output is seen).
+    const Cell& under = video_.at(std::clamp(video_.cursor_row, 0, screen_rows - 1),
+                                  std::clamp(video_.cursor_col, 0, screen_cols - 1));
+    std::string colours;
+    append_style_change(colours, std::nullopt, style_of(under.attr, options_.monochrome));
+    session_.write(colours);
     child_has_terminal_ = true;
 }
 
 void Terminal::reclaim_after_child() {
     if (!started_ || !child_has_terminal_) return;
+    session_.write("\x1b[0m"); // the terminal's own colours again
     session_.resume_after_child();
     child_has_terminal_ = false;
     size_ = session_.size();

@@ -48,6 +48,7 @@ private:
     // One wait of at most `timeout_ms` for input or a signal; decoded keys join the queue.
     void pump(int timeout_ms);
     void check_size();
+    void place_cursor_for_shell();
 
     Video& video_;
     TtySession session_;

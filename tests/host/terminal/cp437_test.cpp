@@ -1,4 +1,5 @@
 #include "host/terminal/cp437.h"
+#include "toolkit/kit_detail.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ TEST(Cp437, BytesShowAsThePcShowsThem) {
     const GlyphCase cases[] = {
         {0x00, U' ', ' '}, {0x01, U'☺', 'o'}, {0x03, U'♥', '*'}, {0x10, U'►', '>'}, {0x1A, U'→', '>'},
         {0x1F, U'▼', 'v'}, {0x20, U' ', ' '}, {0x41, U'A', 'A'}, {0x5C, U'\\', '\\'}, {0x7F, U'⌂', '^'},
-        {0x80, U'Ç', 'C'}, {0x82, U'é', 'e'}, {0x9B, U'¢', 'c'}, {0xB0, U'░', '#'}, {0xB1, U'▒', '#'},
+        {0x80, U'Ç', 'C'}, {0x82, U'é', 'e'}, {0x9B, U'¢', 'c'}, {0xB0, U'░', ':'}, {0xB1, U'▒', '%'},
         {0xB2, U'▓', '#'}, {0xB3, U'│', '|'}, {0xBA, U'║', '|'}, {0xBB, U'╗', '+'}, {0xC4, U'─', '-'},
         {0xC9, U'╔', '+'}, {0xCD, U'═', '='}, {0xCE, U'╬', '+'}, {0xDA, U'┌', '+'}, {0xDB, U'█', '#'},
         {0xDC, U'▄', '#'}, {0xDF, U'▀', '#'}, {0xE1, U'ß', 'B'}, {0xFA, U'·', '.'}, {0xFE, U'■', '#'},
@@ -36,6 +37,12 @@ TEST(Cp437, EveryByteHasItsOwnGlyphAndAPrintableStandIn) {
     }
     EXPECT_EQ(unicode_to_cp437(U'€'), -1);
     EXPECT_EQ(unicode_to_cp437(0), -1);
+}
+
+// Without UTF-8 the scroll bar is drawn in stand-ins: its thumb must still show on its track.
+TEST(Cp437, TheScrollBarThumbStandsApartFromItsTrackInAscii) {
+    using namespace kit_detail;
+    EXPECT_NE(cp437_to_ascii(glyph::thumb), cp437_to_ascii(glyph::track));
 }
 
 TEST(Cp437, Utf8Encoding) {

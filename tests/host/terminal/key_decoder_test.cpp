@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"function_keys", "\x1bOP\x1b[21~", {key(0, 59), key(0, 68)}},
         DecodeCase{"left_click", "\x1b[<0;5;3M\x1b[<0;5;3m", {click(1, 2, 4)}},
         DecodeCase{"right_click", "\x1b[<2;80;25M", {click(2, 24, 79)}},
-        DecodeCase{"wheel_and_click_outside_screen", "\x1b[<64;1;1M\x1b[<0;81;1M\x1b[<0;1;26M", {}},
+        DecodeCase{"wheel_up_and_down", "\x1b[<64;10;5M\x1b[<65;1;1M", {click(4, 4, 9), click(5, 0, 0)}},
+        DecodeCase{"clicks_outside_screen_and_middle_button", "\x1b[<64;81;1M\x1b[<0;81;1M\x1b[<0;1;26M\x1b[<1;1;1M", {}},
         DecodeCase{"lone_escape", "\x1b", {key(27, 1)}},
         DecodeCase{"unknown_sequence_then_key", "\x1b[99zq", {key('q', 16)}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -105,9 +106,19 @@ TEST(KeyDecoderEsc, NoBytesMeansNoWait) {
     EXPECT_FALSE(decoder.wait_for_rest(0));
 }
 
-TEST(KeyDecoderEightBit, WithoutUtf8OnlyAsciiCharactersCount) {
+// A terminal that sends Alt as the eighth bit (xterm's metaSendsEscape off) outside UTF-8: a
+// letter with the high bit is Alt+letter, like Esc and the letter; other high bytes are no key.
+TEST(KeyDecoderEightBit, WithoutUtf8AHighLetterIsAltAndOtherHighBytesNoKey) {
     KeyDecoder decoder("xterm", false);
-    EXPECT_EQ(decode(decoder, "x\xe9y"), (std::vector<Key>{key('x', 45), key('y', 21)}));
+    EXPECT_EQ(decode(decoder, "x\xe4\xd2\xb0\xa9y"),
+              (std::vector<Key>{key('x', 45), key(0, 32), key(0, 19), key('y', 21)}));
+    EXPECT_EQ(decode(decoder, "\x1b" "d\xe4"), (std::vector<Key>{key(0, 32), key(0, 32)}));
+}
+
+// In UTF-8 such a terminal sends the character itself (Alt+d as U+00E4), which is typed text.
+TEST(KeyDecoderEightBit, InUtf8ACharacterStaysACharacter) {
+    KeyDecoder decoder("xterm", true);
+    EXPECT_EQ(decode(decoder, "\xc3\xa4x"), (std::vector<Key>{key(0x84, 0), key('x', 45)}));
 }
 
 } // namespace

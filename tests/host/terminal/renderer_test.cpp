@@ -156,7 +156,7 @@ TEST_F(RendererTest, AsciiFallbackSendsOnlyPrintableAscii) {
     for (int i = 0; i < 10; ++i) video.at(2, i).ch = frame[i];
     const std::string bytes = present();
     for (char c : bytes) EXPECT_TRUE(c == 0x1b || (c >= 0x20 && c < 0x7f)) << int(c);
-    EXPECT_NE(bytes.find("+=+||-##oe"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("+=+||-:#oe"), std::string::npos) << bytes;
 }
 
 // --- the look of an attribute ------------------------------------------------------------------
