@@ -71,6 +71,7 @@ std::string config_bytes(std::string_view letters, std::string_view upload, std:
 Scenario::Scenario() : c_root(root.path() / "c") {
     fs::create_directory(c_root);
     environment["PATH"] = "/usr/local/bin:/usr/bin:/bin";
+    environment["QUOREL_DRIVER_DIR"] = ""; // whatever this machine has installed is not run
 }
 
 Dos& Scenario::dos() {
