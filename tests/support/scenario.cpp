@@ -91,7 +91,7 @@ Dos& Scenario::dos() {
 int Scenario::run(const std::vector<std::string>& args) {
     dos();
     Machine m = machine.machine();
-    return run_program(m, args);
+    return run_program(m, args, &line_refusal);
 }
 
 } // namespace quorel::test
