@@ -71,6 +71,23 @@ e2e_expect_status 0
 expect_no_lock "$LOCKS/$LOCK_NAME"
 OTHER_PID=""
 
+# --- The calling program holds the lock and starts Quorel: the line is lent, not in use, and
+# the caller's lock stays the caller's.
+real_bin=$QUOREL_BIN
+printf '#!/usr/bin/env bash\nprintf "%%10d\\n" $$ > %q\n%q "$@"\nstatus=$?\ncat %q > %q\nexit $status\n' \
+    "$LOCKS/$LOCK_NAME" "$real_bin" "$LOCKS/$LOCK_NAME" "$E2E_DIR/caller-lock-after" >"$E2E_DIR/caller"
+chmod +x "$E2E_DIR/caller"
+QUOREL_BIN="$E2E_DIR/caller"
+start_locked "$LOCKS"
+e2e_wait_for "Shell to system"
+caller=$(e2e_pid)
+expect_lock_of "$LOCKS/$LOCK_NAME" "$caller"
+e2e_keys e
+e2e_expect_status 0
+expect_lock_of "$E2E_DIR/caller-lock-after" "$caller"
+QUOREL_BIN=$real_bin
+rm -f "$LOCKS/$LOCK_NAME"
+
 # --- A real Kermit download under Quorel's lock in the system's lock directory, where
 # C-Kermit keeps and checks its own locks.
 system_locks=/run/lock
@@ -97,4 +114,4 @@ peer_wait
 [ "$peer_status" = 0 ] || e2e_fail "the peer's kermit ended with $peer_status"
 cmp -s "$E2E_DIR/peer/out/offered.bin" "$E2E_DIR/c/DL/GOT.BIN" || e2e_fail "GOT.BIN is not the file the peer sent"
 
-echo "line_lock_test: 6 passed, 0 failed"
+echo "line_lock_test: 7 passed, 0 failed"
