@@ -19,7 +19,7 @@ bool Terminal::start(const Environment& environment, std::string* error) {
     size_ = size_at_start_ = session_.size();
     options_.utf8 = locale_is_utf8();
     options_.monochrome = wants_monochrome(environment);
-    cannot_show_ = terminal_cannot_show(environment).value_or("");
+    if (auto reason = terminal_cannot_show(environment)) cannot_show_ = std::move(*reason);
     video_.mode = !cannot_show_.empty() || !fits(size_) ? 1 : options_.monochrome ? 7 : 3;
     auto term = environment.find("TERM");
     decoder_ = std::make_unique<KeyDecoder>(term == environment.end() ? "" : term->second.c_str(), options_.utf8);
