@@ -52,9 +52,10 @@ find_tool() {
     return 1
 }
 
-# Opens the serial device as descriptor 3 and brings it to SPEED when it runs at another one.
-# Only the speed is touched; the descriptor stays open for the whole run, so the device is
-# never closed in between (a close can drop DTR and with it a live call).
+# Opens the serial device as descriptor 3 and brings it to SPEED when it runs at another one
+# (SPEED 0: the line keeps the speed it runs at). Only the speed is touched; the descriptor
+# stays open for the whole run, so the device is never closed in between (a close can drop
+# DTR and with it a live call).
 open_line() {
     local device=$1 speed=$2 current
     # Checked first: opening for reading and writing would make a missing path a plain file.
@@ -66,6 +67,7 @@ open_line() {
         fail "cannot open the serial device $device"
         return 1
     fi
+    [ "$speed" -ne 0 ] || return 0 # "stty 0" would hang up
     current=$(stty speed <&3 2>/dev/null) || current=""
     if [ "$current" != "$speed" ]; then
         if ! stty "$speed" <&3; then

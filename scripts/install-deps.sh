@@ -9,10 +9,10 @@
 # Skips everything that is already there; needs root (or sudo) only when something is missing.
 set -euo pipefail
 
-demo=(cmake g++ make pkg-config libtermkey-dev lrzsz ckermit socat)
+demo=(cmake g++ make pkg-config libtermkey-dev libunibilium-dev lrzsz ckermit socat)
 test=("${demo[@]}" libgtest-dev tmux attr python3 clang libclang-rt-14-dev man-db)
 bench=("${demo[@]}" libbenchmark-dev python3)
-deb=(build-essential debhelper devscripts fakeroot lintian cmake pkg-config libtermkey-dev man-db)
+deb=(build-essential debhelper devscripts fakeroot lintian cmake pkg-config libtermkey-dev libunibilium-dev man-db)
 
 [ $# -gt 0 ] || set -- all
 packages=()

@@ -75,13 +75,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     Machine machine = host->machine();
     int status = 0;
+    int line_refusal = 0;
     try {
-        status = run_program(machine, args);
+        status = run_program(machine, args, &line_refusal);
     } catch (const ProgramEnd& end) {
         status = exit_status(end.code);
     }
     host->finish();
-    if (host->terminal.too_small_at_start())
-        std::fprintf(stderr, "%s\n", terminal_too_small_message(host->terminal.size_at_start()).c_str());
+    if (const std::string note = host->note_at_end(line_refusal); !note.empty())
+        std::fprintf(stderr, "%s\n", note.c_str());
     return status;
 }

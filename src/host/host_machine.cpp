@@ -3,6 +3,7 @@
 #include "host/drives/host_dos.h"
 #include "host/process/child_process.h"
 #include "host/terminal/terminal_guard.h"
+#include "host/serial/line_lock.h"
 #include "host/serial/serial_ports.h"
 
 #include <cerrno>
@@ -12,6 +13,17 @@
 extern char** environ;
 
 namespace quorel {
+
+namespace {
+
+// A signal that ends Quorel ends the driver or shell that has the terminal, then gives up the
+// line's lock files.
+void on_ending() noexcept {
+    end_running_child();
+    host::release_line_locks_now();
+}
+
+} // namespace
 
 Machine HostMachine::machine() { return Machine{video, keyboard, display, *dos, *ports, clock, speaker}; }
 
@@ -63,9 +75,16 @@ std::unique_ptr<HostMachine> make_host_machine(const HostStart& start, std::stri
     }
     host->ports = make_serial_ports(start.environment);
     if (!host->terminal.start(start.environment, &reason)) return fail(reason);
-    // A signal that ends Quorel ends the driver or shell that has the terminal too.
-    host::guard::set_on_ending(end_running_child);
+    host::guard::set_on_ending(on_ending);
     return host;
+}
+
+std::string HostMachine::note_at_end(int line_refusal) const {
+    if (!terminal.cannot_show().empty()) return terminal.cannot_show();
+    if (terminal.too_small_at_start()) return terminal_too_small_message(terminal.size_at_start());
+    if (line_refusal == -1) return ports->why_no_carrier();
+    if (line_refusal == -2) return ports->why_unknown_speed();
+    return "";
 }
 
 std::string terminal_too_small_message(host::TerminalSize size) {

@@ -2,6 +2,7 @@
 // drives and the serial devices as UARTs, bundled as the Machine the program runs on.
 #pragma once
 
+#include "host/serial/serial_ports.h"
 #include "host/speaker/host_speaker.h"
 #include "host/terminal/host_clock.h"
 #include "host/terminal/host_display.h"
@@ -29,11 +30,15 @@ struct HostMachine {
     host::HostClock clock{terminal};
     host::HostSpeaker speaker{terminal.session(), clock};
     std::unique_ptr<Dos> dos;
-    std::unique_ptr<Ports> ports;
+    std::unique_ptr<HostPorts> ports;
 
     Machine machine();
     // The speaker silenced, the last present, the terminal as it was found.
     void finish();
+    // The one line for standard error after the terminal is put back: why the terminal could
+    // not show the screen, or why the line was refused (`line_refusal` -1 no carrier, -2 an
+    // unknown speed, as run_program gives it); "" when there is nothing to say.
+    std::string note_at_end(int line_refusal) const;
 };
 
 // The environment and working directory of this process; false and a reason when the working

@@ -3,6 +3,7 @@
 
 #include "screen/screen.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,13 @@
 namespace quorel {
 
 inline constexpr std::string_view launch_banner_program = "Quorel File Transfer  Version 5.0";
-inline constexpr std::string_view launch_banner_board = "The Harbour Light BBS  (555) 014-2270";
+// Row r+1 when QUOREL_BOARD names no board: no board is made up.
+inline constexpr std::string_view launch_banner_no_board = "One file transfer over your modem line";
+inline constexpr std::size_t launch_board_width = 80;
+
+// The bulletin board line: QUOREL_BOARD (UTF-8 turned into CP437, else its bytes as they are)
+// cut to 80 characters, or the neutral line when it is not set.
+std::string launch_board_line(const std::optional<std::string>& board);
 
 // Clears the screen and draws, from `first_row` r: the two banner lines on rows r and r+1,
 // "Protocol:" and its name on row r+3, "Command line:" on row r+4 followed by every element

@@ -5,7 +5,7 @@
 
 namespace quorel {
 
-int run_program(Machine& machine, const std::vector<std::string>& args) {
+int run_program(Machine& machine, const std::vector<std::string>& args, int* line_refusal) {
     RunState run(machine);
     run.args = args;
     int code = 0;
@@ -18,6 +18,7 @@ int run_program(Machine& machine, const std::vector<std::string>& args) {
     // Every way out leaves the mouse off and the cursor shown, whatever the screen holds.
     if (run.session.kit.mouse) mouse_off(run.session.kit);
     show_cursor(run.session.kit);
+    if (line_refusal) *line_refusal = run.line_refusal;
     return exit_status(code);
 }
 

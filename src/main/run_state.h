@@ -14,6 +14,7 @@ struct RunState {
     std::vector<std::string> args;
     int path_window = 0;
     bool path_window_exists = false;
+    int line_refusal = 0; // the detection result start-up refused the line for (-1, -2), else 0
 };
 
 } // namespace quorel

@@ -59,7 +59,9 @@ ConfigLines read_config_lines(Session& session, const ConfigSource& source) {
     return lines;
 }
 
-[[noreturn]] void refuse(Session& session, std::string_view message, int code) {
+[[noreturn]] void refuse(RunState& run, std::string_view message, int code) {
+    Session& session = run.session;
+    run.line_refusal = code;
     print_at(session.kit, 4, 0, 31, message);
     print_at(session.kit, 5, 0, 31, "exiting.");
     end_program(code);
@@ -116,9 +118,9 @@ void start_up(RunState& run) {
     switch (mode) {
     case StartMode::carrier_required:
         if (detected == line_unknown_speed)
-            refuse(session, "Hardware problem -- Baud rate could not be determined", exit_unknown_speed);
+            refuse(run, "Hardware problem -- Baud rate could not be determined", exit_unknown_speed);
         if (detected == line_no_carrier)
-            refuse(session, "Quorel:  You must be online to use this program.", exit_no_carrier);
+            refuse(run, "Quorel:  You must be online to use this program.", exit_no_carrier);
         break;
     case StartMode::local: ask_local_line(session); break;
     case StartMode::unchecked: break;

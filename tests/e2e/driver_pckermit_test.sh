@@ -86,7 +86,7 @@ cat >"$fake/kermit" <<'EOF'
 #!/usr/bin/env bash
 {
     printf '[%s]' "$@"
-    printf '\n%s\n' "$PWD"
+    printf '\n%s\n%s\n' "$(readlink -f /proc/$$/fd/3)" "$PWD"
 } >"$FAKE_RECORD"
 exit "${FAKE_STATUS:-0}"
 EOF
@@ -94,25 +94,28 @@ chmod +x "$fake/kermit"
 
 new_line
 export QUOREL_COM2=$scratch/line/peer
-com1=$QUOREL_COM1
-com2=$QUOREL_COM2
+com1=$(readlink -f -- "$QUOREL_COM1")
+com2=$(readlink -f -- "$QUOREL_COM2")
 printf 'x\n' >"$drive/UP/-s \$HOME; x"
 settings="[-Y][-C][set exit hangup off,set receive pathnames off,set send pathnames off]"
 
-# expected status | kermit's arguments | directory | arguments of PCKERMIT, split at ^
+# expected status | kermit's arguments | the line on its descriptor 3 | directory | arguments
+# of PCKERMIT, split at ^. Kermit takes the line open on descriptor 3, so it makes no lock
+# file of its own beside Quorel's; speed 0 keeps the line's own speed (no -b).
 cases=(
-    "0|${settings}[-l][$com1][-b][9600][-p][none][-i][-s][$drive/UP/-s \$HOME; x]|$drive|-s^C:\\UP\\-s \$HOME; x^-l^COM1^-c^-b^9600^-p^n^-m^31"
-    "5|${settings}[-l][$com2][-b][2400][-p][even][-i][-s][$drive/UP/-s \$HOME; x]|$drive|-s^\\UP\\-S \$HOME; X^-l^com2^-c^-b^2400^-p^e^-m^31"
-    "0|${settings}[-l][$com1][-b][9600][-p][none][-i][-r][-a][./NEW.TXT]|$drive/DL|-r^-a^C:\\DL\\NEW.TXT^-l^COM1^-c^-b^9600^-p^n^-m^31"
-    "4|${settings}[-l][$com2][-b][19200][-p][none][-i][-r]|$drive/DL|-r^-a^C:\\DL\\^-l^COM2^-c^-b^19200^-p^n^-m^31"
+    "0|${settings}[-l][3][-b][9600][-p][none][-i][-s][$drive/UP/-s \$HOME; x]|$com1|$drive|-s^C:\\UP\\-s \$HOME; x^-l^COM1^-c^-b^9600^-p^n^-m^31"
+    "5|${settings}[-l][3][-b][2400][-p][even][-i][-s][$drive/UP/-s \$HOME; x]|$com2|$drive|-s^\\UP\\-S \$HOME; X^-l^com2^-c^-b^2400^-p^e^-m^31"
+    "0|${settings}[-l][3][-b][9600][-p][none][-i][-r][-a][./NEW.TXT]|$com1|$drive/DL|-r^-a^C:\\DL\\NEW.TXT^-l^COM1^-c^-b^9600^-p^n^-m^31"
+    "4|${settings}[-l][3][-b][19200][-p][none][-i][-r]|$com2|$drive/DL|-r^-a^C:\\DL\\^-l^COM2^-c^-b^19200^-p^n^-m^31"
+    "0|${settings}[-l][3][-p][none][-i][-r]|$com1|$drive/DL|-r^-a^C:\\DL\\^-l^COM1^-c^-b^0^-p^n^-m^31"
 )
 for entry in "${cases[@]}"; do
-    IFS='|' read -r want_status want_args want_dir kermit_args <<<"$entry"
+    IFS='|' read -r want_status want_args want_line want_dir kermit_args <<<"$entry"
     IFS='^' read -r -a argv <<<"$kermit_args"
     rm -f -- "$scratch/record" "$DSZLOG"
     FAKE_RECORD=$scratch/record FAKE_STATUS=$want_status PATH="$fake:$PATH" run_pckermit "${argv[@]}"
     expect_eq "PCKERMIT ${argv[*]}: exit status" "$want_status" $?
-    expect_eq "PCKERMIT ${argv[*]}: what ran" "$(printf '%s\n%s' "$want_args" "$want_dir")" \
+    expect_eq "PCKERMIT ${argv[*]}: what ran" "$(printf '%s\n%s\n%s' "$want_args" "$want_line" "$want_dir")" \
         "$(cat "$scratch/record" 2>/dev/null)"
     if [ "$want_status" -ne 0 ]; then
         [ "${argv[0]}" = -s ] && name=${argv[1]} || name=${argv[2]}
@@ -120,6 +123,10 @@ for entry in "${cases[@]}"; do
         expect_log_line "PCKERMIT ${argv[*]}" "$DSZLOG" E 0 "$speed" "$name"
     fi
 done
+
+# The last case ran on COM1 with speed 0, after one at 9600: the line kept its speed (the
+# driver's "stty 0" would have hung it up).
+expect_eq "speed 0: the line keeps its speed" 9600 "$(stty -F "$com1" speed)"
 
 # Refusals: nothing is run and the status is 1.
 refusals=(

@@ -47,6 +47,9 @@ TEST(StartUp, ExitCodes) {
         s.machine.ports.uart[0].divisor = c.divisor;
         if (c.escape_at_menu) s.keys().press(keys::escape);
         EXPECT_EQ(s.run(c.args), c.status) << c.name;
+        // The host is told which refusal it was, so it can say why on standard error.
+        const int refusal = c.row4 == online ? -1 : c.row4 == baud ? -2 : 0;
+        EXPECT_EQ(s.line_refusal, refusal) << c.name;
         EXPECT_TRUE(s.keys().empty()) << c.name;
         s.expect_common_end();
         if (c.row4) {

@@ -71,6 +71,7 @@ std::string config_bytes(std::string_view letters, std::string_view upload, std:
 Scenario::Scenario() : c_root(root.path() / "c") {
     fs::create_directory(c_root);
     environment["PATH"] = "/usr/local/bin:/usr/bin:/bin";
+    environment["QUOREL_DRIVER_DIR"] = ""; // whatever this machine has installed is not run
 }
 
 Dos& Scenario::dos() {
@@ -90,7 +91,7 @@ Dos& Scenario::dos() {
 int Scenario::run(const std::vector<std::string>& args) {
     dos();
     Machine m = machine.machine();
-    return run_program(m, args);
+    return run_program(m, args, &line_refusal);
 }
 
 } // namespace quorel::test

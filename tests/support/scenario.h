@@ -50,6 +50,7 @@ struct Scenario {
     Dos& dos();
     // Runs the program with `args`; the exit status (0 to 255).
     int run(const std::vector<std::string>& args = {"x"});
+    int line_refusal = 0; // what the last run refused the line for (-1, -2), else 0
     ScriptKeyboard& keys() { return machine.keyboard; }
     const Video& video() const { return machine.video; }
 };

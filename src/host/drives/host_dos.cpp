@@ -521,10 +521,16 @@ ExecResult HostDos::exec(std::string_view name, const std::vector<std::string>& 
     std::shared_ptr<const NameTable> table = drives_->names_of(place);
     NameTable none;
     auto file = choose_driver(table ? *table : none, directory, name, getcwd(), refusal);
+    // Only a directory without a driver of that name falls back to the installed one.
+    std::string program_directory = directory;
+    if (!file && refusal.outcome == ExecResult::Outcome::not_found) {
+        program_directory = installed_driver_directory(config_.environment);
+        file = choose_installed_driver(program_directory, name);
+    }
     if (!file)
         return refusal;
     ChildLaunch launch;
-    launch.program = joined_host_path(directory, file->host_name);
+    launch.program = joined_host_path(program_directory, file->host_name);
     launch.shown_name = file->shown_name;
     if (command_tail_length(args) > command_tail_limit) {
         ExecResult result;

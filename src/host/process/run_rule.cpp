@@ -3,6 +3,7 @@
 #include "host/drives/dos_names.h"
 #include "host/drives/drive_view.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,22 @@ std::optional<DriverFile> choose_driver(const NameTable& table, const std::strin
         refusal.message = dos_upper(name) + ": no such program in " + std::string(dos_directory);
     }
     return std::nullopt;
+}
+
+std::string installed_driver_directory(const std::map<std::string, std::string>& environment) {
+    if (auto own = environment.find("QUOREL_DRIVER_DIR"); own != environment.end()) return own->second;
+    return QUOREL_DRIVER_DIR;
+}
+
+std::optional<DriverFile> choose_installed_driver(const std::string& directory, std::string_view name) {
+    if (directory.empty()) return std::nullopt;
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::shared_ptr<const NameTable> table = read_name_table(fd);
+    ::close(fd);
+    if (!table) return std::nullopt;
+    ExecResult ignored;
+    return choose_driver(*table, directory, name, directory, ignored);
 }
 
 } // namespace quorel

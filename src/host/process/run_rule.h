@@ -1,11 +1,12 @@
-// Which file a driver name runs: in one directory only, NAME.com, NAME.exe, then NAME (a name
-// with an extension as it stands), host names matched without regard to case, the first
-// executable one.
+// Which file a driver name runs: in one directory, NAME.com, NAME.exe, then NAME (a name with
+// an extension as it stands), host names matched without regard to case, the first executable
+// one; when the directory holds none of them, the installed driver of that name.
 #pragma once
 
 #include "host/drives/name_table.h"
 #include "platform/dos.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,14 @@ struct DriverFile {
 std::optional<DriverFile> choose_driver(const NameTable& table, const std::string& directory,
                                         std::string_view name, std::string_view dos_directory,
                                         ExecResult& refusal);
+
+// Where the installed drivers are: QUOREL_DRIVER_DIR when set (empty: none), else the
+// directory the build installs them in.
+std::string installed_driver_directory(const std::map<std::string, std::string>& environment);
+
+// The driver `name` among the installed ones of `directory`, by the same rule: nothing when
+// the directory has none that can run.
+std::optional<DriverFile> choose_installed_driver(const std::string& directory, std::string_view name);
 
 // The command tail DOS would build: one blank, then the arguments joined by blanks.
 std::size_t command_tail_length(const std::vector<std::string>& args);

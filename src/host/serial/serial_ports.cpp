@@ -1,15 +1,21 @@
 // COM1 and COM2 over Linux serial devices. The registers are read from the device's line state
 // and never written through: the line control register is a shadow, so detection cannot change
 // the line's speed or framing, and nothing here touches DTR or RTS. Each device stays open for
-// the whole run, so no close can drop DTR on a device set to hang up on close.
+// the whole run, so no close can drop DTR on a device set to hang up on close, and is locked
+// for the run (and so for the drivers Quorel runs on it).
 #include "host/serial/serial_ports.h"
 
+#include "host/serial/line_lock.h"
+#include "host/serial/line_problem.h"
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorel {
 
@@ -55,20 +61,24 @@ std::uint8_t line_control_of(const termios& t) {
 
 struct SerialDevice {
     int fd = -1;
+    host::LineLock lock;
     std::uint16_t base = 0;
     std::uint8_t line_control = 0x03;
     std::uint8_t scratch = 0;
     enum class Carrier { from_device, forced_on, forced_off } carrier = Carrier::from_device;
 };
 
-class SerialPorts : public Ports {
+class SerialPorts : public HostPorts {
 public:
     explicit SerialPorts(const std::map<std::string, std::string>& environment) {
-        for (int i = 0; i < 2; ++i) open_device(i, environment);
+        const std::vector<std::string> lock_dirs = host::lock_directories(environment);
+        for (int i = 0; i < 2; ++i) open_device(i, environment, lock_dirs);
     }
     ~SerialPorts() override {
-        for (SerialDevice& d : devices_)
+        for (SerialDevice& d : devices_) {
+            d.lock.release();
             if (d.fd >= 0) ::close(d.fd);
+        }
     }
     SerialPorts(const SerialPorts&) = delete;
     SerialPorts& operator=(const SerialPorts&) = delete;
@@ -84,6 +94,7 @@ public:
         SerialDevice* d = device_at(port, reg);
         if (!d) return 0xFF; // nothing answers on an unused port address
         const bool latch = (d->line_control & 0x80) != 0;
+        if (reg == 0 && latch) last_divisor_read_ = d;
         switch (reg) {
         case 0: return latch ? static_cast<std::uint8_t>(divisor(*d) & 0xFF) : 0; // never take line data
         case 1: return latch ? static_cast<std::uint8_t>(divisor(*d) >> 8) : 0;
@@ -106,8 +117,17 @@ public:
         // settings and its DTR and RTS lines belong to whoever holds the call.
     }
 
+    std::string why_no_carrier() const override { return host::no_line_message(problems_); }
+
+    std::string why_unknown_speed() const override {
+        if (!last_divisor_read_) return "";
+        const auto index = static_cast<std::size_t>(last_divisor_read_ - devices_.data());
+        return host::unknown_speed_message(static_cast<int>(index), problems_[index].device, bps(*last_divisor_read_));
+    }
+
 private:
-    void open_device(int index, const std::map<std::string, std::string>& environment) {
+    void open_device(int index, const std::map<std::string, std::string>& environment,
+                     const std::vector<std::string>& lock_dirs) {
         const std::string name = "QUOREL_COM" + std::to_string(index + 1);
         auto path = environment.find(name);
         const std::string device = path != environment.end() ? path->second
@@ -118,12 +138,33 @@ private:
             if (carrier->second == "1") d.carrier = SerialDevice::Carrier::forced_on;
             if (carrier->second == "0") d.carrier = SerialDevice::Carrier::forced_off;
         }
-        if (device.empty()) return;
+        host::PortProblem& problem = problems_[static_cast<std::size_t>(index)];
+        problem.device = device;
+        using Kind = host::PortProblem::Kind;
+        if (device.empty()) {
+            problem.kind = Kind::absent;
+            return;
+        }
+        if (host::LineLock::file_in_use(device, lock_dirs, problem.owner)) {
+            problem.kind = Kind::in_use;
+            return;
+        }
         const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            problem.error = errno;
+            const bool absent = errno == ENOENT || errno == ENODEV || errno == ENXIO || errno == ENOTDIR;
+            problem.kind = absent ? Kind::absent : Kind::cannot_open;
+            return;
+        }
         termios t{};
         if (::tcgetattr(fd, &t) != 0) { // not a terminal device: no UART behind it
             ::close(fd);
+            problem.kind = Kind::not_serial;
+            return;
+        }
+        if (d.lock.take(device, fd, lock_dirs, problem.owner) == host::LineLock::Outcome::in_use) {
+            ::close(fd);
+            problem.kind = Kind::in_use;
             return;
         }
         d.fd = fd;
@@ -141,13 +182,16 @@ private:
         return nullptr;
     }
 
-    static std::uint16_t divisor(const SerialDevice& d) {
+    static unsigned long bps(const SerialDevice& d) {
         termios t{};
         if (::tcgetattr(d.fd, &t) != 0) return 0;
-        unsigned long bps = bps_of(cfgetispeed(&t));
-        if (bps == 0) bps = bps_of(cfgetospeed(&t)); // input speed 0 means "as output"
-        if (bps == 0) return 0;
-        return static_cast<std::uint16_t>(uart_clock / bps);
+        const unsigned long in = bps_of(cfgetispeed(&t));
+        return in ? in : bps_of(cfgetospeed(&t)); // input speed 0 means "as output"
+    }
+
+    static std::uint16_t divisor(const SerialDevice& d) {
+        const unsigned long speed = bps(d);
+        return speed ? static_cast<std::uint16_t>(uart_clock / speed) : 0;
     }
 
     static std::uint8_t modem_control(const SerialDevice& d) {
@@ -171,11 +215,13 @@ private:
     }
 
     std::array<SerialDevice, 2> devices_{};
+    std::array<host::PortProblem, 2> problems_{};
+    const SerialDevice* last_divisor_read_ = nullptr;
 };
 
 } // namespace
 
-std::unique_ptr<Ports> make_serial_ports(const std::map<std::string, std::string>& environment) {
+std::unique_ptr<HostPorts> make_serial_ports(const std::map<std::string, std::string>& environment) {
     return std::make_unique<SerialPorts>(environment);
 }
 

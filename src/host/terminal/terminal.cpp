@@ -17,12 +17,14 @@ bool Terminal::fits(TerminalSize size) {
 bool Terminal::start(const Environment& environment, std::string* error) {
     if (!session_.open(error)) return false;
     size_ = size_at_start_ = session_.size();
-    options_.utf8 = locale_is_utf8(environment);
+    options_.utf8 = locale_is_utf8();
     options_.monochrome = wants_monochrome(environment);
-    video_.mode = !fits(size_) ? 1 : options_.monochrome ? 7 : 3;
+    if (auto reason = terminal_cannot_show(environment)) cannot_show_ = std::move(*reason);
+    video_.mode = !cannot_show_.empty() || !fits(size_) ? 1 : options_.monochrome ? 7 : 3;
     auto term = environment.find("TERM");
     decoder_ = std::make_unique<KeyDecoder>(term == environment.end() ? "" : term->second.c_str(), options_.utf8);
-    session_.enter_program_modes();
+    // A terminal that cannot place the cursor would show the modes' sequences as text.
+    if (cannot_show_.empty()) session_.enter_program_modes();
     started_ = true;
     return true;
 }

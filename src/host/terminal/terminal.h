@@ -21,7 +21,7 @@ public:
     explicit Terminal(Video& video) : video_(video) {}
 
     // Opens the terminal, chooses the video mode (3 colour, 7 monochrome, 1 when smaller than
-    // 80 x 25) and switches the program's modes on. False and a reason when there is no terminal.
+    // 80 x 25 or unable to place the cursor) and switches the program's modes on. False and a reason when there is no terminal.
     bool start(const Environment& environment, std::string* error);
     // The last present and the terminal as it was found.
     void finish();
@@ -41,6 +41,8 @@ public:
 
     TerminalSize size_at_start() const { return size_at_start_; }
     bool too_small_at_start() const { return !fits(size_at_start_); }
+    // Why the terminal cannot show the screen at all (one line), or empty.
+    const std::string& cannot_show() const { return cannot_show_; }
     TtySession& session() { return session_; }
 
 private:
@@ -58,6 +60,7 @@ private:
     std::deque<KeyEvent> keys_;
     TerminalSize size_;
     TerminalSize size_at_start_;
+    std::string cannot_show_;
     bool started_ = false;
     bool child_has_terminal_ = false;
 };

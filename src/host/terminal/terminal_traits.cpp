@@ -1,11 +1,12 @@
 #include "host/terminal/terminal_traits.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+extern "C" { // the header declares C functions without saying so
+#include <unibilium.h>
+}
 
 namespace quorel::host {
 namespace {
@@ -15,84 +16,45 @@ std::string value_of(const Environment& environment, const char* name) {
     return it == environment.end() ? std::string() : it->second;
 }
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::vector<std::string> terminfo_dirs(const Environment& environment) {
-    std::vector<std::string> dirs;
-    if (auto own = value_of(environment, "TERMINFO"); !own.empty()) dirs.push_back(own);
-    if (auto home = value_of(environment, "HOME"); !home.empty()) dirs.push_back(home + "/.terminfo");
-    std::string list = value_of(environment, "TERMINFO_DIRS");
-    for (std::size_t start = 0; start < list.size();) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        if (end > start) dirs.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"})
-        dirs.emplace_back(dir);
-    return dirs;
-}
-
-std::optional<std::vector<unsigned char>> read_entry(const std::string& term, const Environment& environment) {
-    static const char hex[] = "0123456789abcdef";
-    const unsigned char first = static_cast<unsigned char>(term[0]);
-    const std::string letter(1, term[0]);
-    const std::string hex_name{hex[first >> 4], hex[first & 15]};
-    for (const std::string& dir : terminfo_dirs(environment)) {
-        for (const std::string& sub : {letter, hex_name}) {
-            std::ifstream file(dir + "/" + sub + "/" + term, std::ios::binary);
-            if (!file) continue;
-            return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), {});
-        }
-    }
-    return std::nullopt;
-}
-
-int le16(const std::vector<unsigned char>& data, std::size_t at) {
-    return static_cast<std::int16_t>(data[at] | (data[at + 1] << 8));
-}
-
 } // namespace
 
-bool locale_is_utf8(const Environment& environment) {
-    std::string locale = value_of(environment, "LC_ALL");
-    if (locale.empty()) locale = value_of(environment, "LC_CTYPE");
-    if (locale.empty()) locale = value_of(environment, "LANG");
-    locale = lower(locale);
-    return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+bool locale_is_utf8() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    bool utf8 = false;
+    if (std::setlocale(LC_CTYPE, "")) utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return utf8;
 }
 
-std::optional<int> terminfo_colours(const std::string& term, const Environment& environment) {
+std::optional<TerminfoEntry> read_terminfo(const std::string& term) {
+    // A name with a slash would reach outside the terminfo directories.
     if (term.empty() || term.find('/') != std::string::npos) return std::nullopt;
-    const auto entry = read_entry(term, environment);
-    if (!entry || entry->size() < 12) return std::nullopt;
-    const auto& data = *entry;
-    const int magic = le16(data, 0);
-    const int number_size = magic == 01036 ? 4 : magic == 0432 ? 2 : 0;
-    if (number_size == 0) return std::nullopt;
-    const int names = le16(data, 2), booleans = le16(data, 4), numbers = le16(data, 6);
-    if (names < 0 || booleans < 0 || numbers < 0) return std::nullopt;
-    constexpr int colours_index = 13; // "colors" among the numeric capabilities
-    if (numbers <= colours_index) return 0;
-    std::size_t at = 12 + static_cast<std::size_t>(names) + static_cast<std::size_t>(booleans);
-    if (at % 2) ++at; // numbers start on an even byte
-    at += static_cast<std::size_t>(colours_index * number_size);
-    if (at + static_cast<std::size_t>(number_size) > data.size()) return std::nullopt;
-    long value = le16(data, at);
-    if (number_size == 4) value = static_cast<std::int32_t>(data[at] | (data[at + 1] << 8) | (data[at + 2] << 16) |
-                                                           (static_cast<std::uint32_t>(data[at + 3]) << 24));
-    return value < 0 ? 0 : static_cast<int>(std::min<long>(value, 1 << 24));
+    unibi_term* entry = unibi_from_term(term.c_str());
+    if (!entry) return std::nullopt;
+    TerminfoEntry traits;
+    traits.colours = std::max(unibi_get_num(entry, unibi_max_colors), 0);
+    traits.cursor_addressing = unibi_get_str(entry, unibi_cursor_address) != nullptr;
+    unibi_destroy(entry);
+    return traits;
 }
 
 bool wants_monochrome(const Environment& environment) {
     if (!value_of(environment, "NO_COLOR").empty()) return true;
     const std::string term = value_of(environment, "TERM");
     if (term.empty() || term == "dumb") return true;
-    const auto colours = terminfo_colours(term, environment);
-    return colours && *colours < 8;
+    const auto entry = read_terminfo(term);
+    return entry && entry->colours < 8;
+}
+
+std::optional<std::string> terminal_cannot_show(const Environment& environment) {
+    const std::string term = value_of(environment, "TERM");
+    const char* needs = "; Quorel needs a terminal that can, such as xterm or linux";
+    if (term == "dumb") return "quorel: the terminal (TERM=dumb) cannot move its cursor" + std::string(needs);
+    const auto entry = read_terminfo(term);
+    if (entry && !entry->cursor_addressing)
+        return "quorel: the terminal type " + term + " has no cursor addressing" + std::string(needs);
+    return std::nullopt;
 }
 
 } // namespace quorel::host

@@ -32,6 +32,8 @@ struct DosFixture : ::testing::Test {
         config.working_directory = (start.empty() ? c : start).string();
         if (!environment.count("PATH"))
             environment["PATH"] = "/usr/bin:/bin";
+        if (!environment.count("QUOREL_DRIVER_DIR"))
+            environment["QUOREL_DRIVER_DIR"] = ""; // no installed drivers unless a test has some
         config.environment = std::move(environment);
         std::string error;
         dos_ptr = make_host_dos(machine.video, machine.keyboard, machine.display, config, &error);

@@ -57,6 +57,54 @@ TEST_F(Exec, RunRuleFindsComThenExeThenTheBareName) {
     }
 }
 
+TEST_F(Exec, InstalledDriverRunsWhenTheDirectoryHasNone) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, bool>> own, installed; // name, executable
+        bool installed_dir_given;
+        Outcome outcome;
+        const char* program; // "own/NAME" or "installed/NAME"; empty for a refusal
+        const char* message;
+    } cases[] = {
+        {"none of its own", {}, {{"DSZ", true}, {"quorel-driver.bash", false}}, true, Outcome::ran, "installed/DSZ", ""},
+        {"the rule in the installed directory", {}, {{"dsz", true}, {"Dsz.Exe", true}}, true, Outcome::ran, "installed/Dsz.Exe", ""},
+        {"its own comes first", {{"dsz", true}}, {{"DSZ.COM", true}}, true, Outcome::ran, "own/dsz", ""},
+        {"its own, not runnable, is not passed over", {{"DSZ.COM", false}}, {{"DSZ", true}}, true,
+         Outcome::not_executable, "own/DSZ.COM", "DSZ.COM is not executable"},
+        {"an installed one that cannot run", {}, {{"DSZ", false}}, true, Outcome::not_found, "",
+         "DSZ: no such program in C:\\WORK"},
+        {"no installed directory", {}, {{"DSZ", true}}, false, Outcome::not_found, "", "DSZ: no such program in C:\\WORK"},
+    };
+    const fs::path installed = root / "installed";
+    const fs::path record = root / "where";
+    for (const auto& k : cases) {
+        const fs::path work = c / "work";
+        fs::remove_all(work);
+        fs::remove_all(installed);
+        fs::remove(record);
+        fs::create_directories(work);
+        fs::create_directories(installed);
+        const std::string body = "pwd > '" + record.string() + "'\nexit 5\n";
+        for (const auto& [file, executable] : k.own) write_program(work / file, body, executable);
+        for (const auto& [file, executable] : k.installed) write_program(installed / file, body, executable);
+        Dos& dos = this->dos(work, {{"QUOREL_DRIVER_DIR", k.installed_dir_given ? installed.string() : ""}});
+        ExecResult result = dos.exec("DSZ", {});
+        EXPECT_EQ(result.outcome, k.outcome) << k.what << ": " << result.message;
+        EXPECT_EQ(result.message, k.message) << k.what;
+        const std::string program = k.program;
+        if (!program.empty()) {
+            const fs::path dir = program.rfind("own/", 0) == 0 ? work : installed;
+            EXPECT_EQ(result.program, (dir / program.substr(program.find('/') + 1)).string()) << k.what;
+        }
+        if (k.outcome == Outcome::ran) {
+            EXPECT_EQ(result.status, 5) << k.what;
+            EXPECT_EQ(read_lines(record), std::vector<std::string>{work.string()}) << k.what << ": runs in its own directory";
+        } else {
+            EXPECT_FALSE(fs::exists(record)) << k.what << ": nothing ran";
+        }
+    }
+}
+
 TEST_F(Exec, DirectoryNamedLikeTheProgramIsNoProgram) {
     fs::create_directories(c / "dsz.com");
     EXPECT_EQ(this->dos().exec("DSZ", {}).outcome, Outcome::not_found);

@@ -88,7 +88,8 @@ TEST(Terminal, VideoModeFollowsTheTerminal) {
     const std::pair<Environment, int> cases[] = {
         {colour_utf8, 3},
         {{{"TERM", "xterm-256color"}, {"NO_COLOR", "yes"}}, 7},
-        {{{"TERM", "dumb"}}, 7},
+        {{{"TERM", "vt100"}, {"NO_COLOR", ""}}, 7}, // an entry without colours
+        {{{"TERM", "dumb"}}, 1},                     // no cursor addressing: no text mode at all
     };
     for (const auto& [environment, mode] : cases) {
         termios before{};
@@ -129,6 +130,30 @@ TEST(Terminal, TooSmallIsNotATextModeAndDrawsNothing) {
     EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
     EXPECT_EQ(outcome.output.find('X'), std::string::npos);
     EXPECT_EQ(outcome.output.find("\x1b[2J"), std::string::npos);
+}
+
+TEST(Terminal, DumbTerminalIsNotATextModeAndGetsNoEscapeSequences) {
+    termios before{};
+    const Outcome outcome = run_in_pty(
+        [] {
+            Video video;
+            Terminal terminal(video);
+            if (!terminal.start({{"TERM", "dumb"}}, nullptr)) _exit(96);
+            if (video.mode != 1) _exit(97);
+            if (terminal.cannot_show() !=
+                "quorel: the terminal (TERM=dumb) cannot move its cursor; Quorel needs a terminal that can, such as "
+                "xterm or linux")
+                _exit(98);
+            video.at(5, 5).ch = 'X';
+            terminal.present();
+            terminal.finish();
+        },
+        before);
+    ASSERT_TRUE(WIFEXITED(outcome.status));
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
+    EXPECT_EQ(outcome.output.find('\x1b'), std::string::npos) << "a dumb terminal would print them as text";
+    EXPECT_EQ(outcome.output.find('X'), std::string::npos);
+    EXPECT_TRUE(same_modes(before, outcome.after));
 }
 
 } // namespace
