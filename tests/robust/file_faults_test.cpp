@@ -92,7 +92,10 @@ TEST_F(SmallDisk, ConfigurationThatCannotBeWrittenKeepsTheOldFile) {
         EXPECT_EQ(row_text(report, 11), padded(std::string(12, ' ') + "Quorel goes on with these settings for this run only."));
         EXPECT_NE(screen_text(menu).find("Shell to system"), std::string::npos) << screen_text(menu);
         EXPECT_EQ(read_file(mount_point / "quorel.cfg"), old_file);
-        EXPECT_FALSE(fs::exists(mount_point / "quorel.tmp"));
+        std::set<std::string> left;
+        for (const auto& e : fs::directory_iterator(mount_point)) left.insert(e.path().filename().string());
+        left.erase("filler");
+        EXPECT_EQ(left, (std::set<std::string>{"DOWN", "UP", "quorel.cfg"})) << "no temporary file left";
     }
 }
 

@@ -48,7 +48,7 @@ TEST_F(Reports, AUsersLogThatIsNoRegularFileIsReplacedByAPrivateOne) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(root / "dir");
     ::symlink("/dev/zero", (root / "zero-link").c_str());
-    for (const fs::path& odd : {fs::path("/dev/zero"), fifo, root / "dir", root / "zero-link"}) {
+    for (const fs::path& odd : {fifo, fs::path("/dev/zero"), root / "dir", root / "zero-link"}) {
         SCOPED_TRACE(odd.string());
         driver("printf '" + line.substr(0, line.size() - 1) + "\\n' >> \"$DSZLOG\"\n");
         const ExecResult result = run({{"DSZLOG", odd.string()}});
