@@ -4,6 +4,8 @@
 
 #include "main_scenario.h"
 
+#include <sys/stat.h>
+
 #include <map>
 
 namespace quorel {
@@ -151,6 +153,27 @@ TEST(TransferComplete, DriverStatusNoteFileResultsAndPressAnyKey) {
                 << "row " << row;
         }
     }
+}
+
+// A DSZLOG that names a pipe is never handed on (the driver would wait on it for ever): the run
+// keeps a log of its own, the results show, and the screen says what became of the setting.
+TEST(TransferComplete, AUsersDszlogThatIsAPipeIsSaidAndTheResultsStillShow) {
+    TransferScenario s;
+    const std::filesystem::path fifo = s.root / "log.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    s.environment["DSZLOG"] = fifo.string();
+    s.environment["TMPDIR"] = s.root.path().string();
+    s.driver(0, "R 10 2400 bps 5 cps 0 errors 0 1024 C:\\DOWN\\A.ZIP\n");
+    s.download_zmodem();
+    Video during;
+    s.snapshot(during);
+    s.keys().press(keys::space);
+    EXPECT_EQ(s.run(), 0);
+    EXPECT_EQ(lower_rows(during),
+              (std::vector<std::string>{"", centred("The DSZLOG you set is not a regular file; Quorel used a log of its own."),
+                                        "", file_row("A.ZIP                              10 bytes       5 cps  received"), "",
+                                        centred("Press any key"), "", "", "", "", "", "", "", ""}));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(TransferComplete, ADriverThatCannotStartIsReportedAndEndsWithTwo) {

@@ -99,6 +99,30 @@ TEST_F(SmallDisk, ConfigurationThatCannotBeWrittenKeepsTheOldFile) {
     }
 }
 
+// The driver's log on a full disk: the driver cannot add its lines (nor its note), and
+// Transfer Complete says why there are no results; nothing of the run is left on the disk.
+TEST_F(SmallDisk, ATransferLogOnAFullDiskIsSaidOnTransferComplete) {
+    MainScenario s;
+    s.environment["TMPDIR"] = mount_point.string();
+    write_file(s.c_root / "dsz", "#!/bin/sh\n"
+                                 "printf 'Z 1 2400 bps 1 cps 0 errors 0 1024 A.ZIP\\n' >> \"$DSZLOG\" && exit 0\n"
+                                 "echo 'cannot write the transfer log' > \"$QUOREL_NOTE\"\nexit 1\n");
+    fs::permissions(s.c_root / "dsz", fs::perms::owner_all);
+    fill();
+    Video complete;
+    s.keys().press(keys::ch('d')).press(keys::ch('a'));
+    s.keys().then([&] { complete = s.machine.video; }).press(keys::space);
+    EXPECT_EQ(s.run(), 0);
+    const std::string problem = "The transfer log could not be written: its disk is full.";
+    EXPECT_EQ(row_text(complete, 12), padded(std::string(25, ' ') + "Driver DSZ ended with status 1"));
+    EXPECT_EQ(row_text(complete, 13), padded(std::string((80 - problem.size()) / 2, ' ') + problem))
+        << screen_text(complete);
+    EXPECT_EQ(row_text(complete, 15), padded(std::string(33, ' ') + "Press any key"));
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(mount_point)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"filler"}));
+}
+
 // A copy that does not fit: "Insufficient disk space", the destination as it was, the source
 // whole, no partial copy left beside it.
 TEST_F(SmallDisk, CopyThatDoesNotFitChangesNothing) {
