@@ -1,6 +1,8 @@
 // Faults of the file system under the user's feet: a full disk, a read-only directory, the
 // working directory removed, a file removed between listing and picking. Each gives a message
 // in words, loses no file, and leaves a program that goes on.
+#include "browser/browser_fixture.h"
+#include "host/drives/dos_attributes.h"
 #include "host/drives/drive_view.h"
 #include "host/process/command_interpreter.h"
 #include "main/main_scenario.h"
@@ -217,6 +219,45 @@ TEST(FileFaults, DeleteOnlyAfterYes) {
         EXPECT_EQ(read_file(drive / ".hidden"), "h");
         EXPECT_EQ(read_file(drive / "SUB" / "C.TXT"), "c");
     }
+}
+
+// In the browser a file toggled Hidden/System cannot be copied or deleted ("File not found",
+// as on DOS) until it is toggled back.
+class HiddenInTheBrowser : public BrowserTest {};
+
+TEST_F(HiddenInTheBrowser, CopyAndDeleteWaitUntilTheToggleIsOff) {
+    make_file("a.txt", "kept");
+    if (!keeps_extended_attributes(c().string())) GTEST_SKIP() << "the file system keeps no DOS attributes";
+    std::vector<Video> outputs;
+    auto output = [&] { keys().then([&] { outputs.push_back(video()); }); };
+    keys().press(keys::enter);                                              // the root's file list
+    keys().press(keys::alt('f')).press(keys::ch('a')).press(keys::ch('h')); // hidden and system on
+    keys().press(keys::alt('f')).press(keys::ch('c')).type("B.TXT").press(keys::enter);
+    output();
+    keys().press(keys::space);
+    keys().press(keys::alt('f')).press(keys::ch('d')).press(keys::enter);
+    output();
+    keys().press(keys::space);
+    keys().press(keys::alt('f')).press(keys::ch('a')).press(keys::ch('h')); // and off again
+    keys().press(keys::alt('f')).press(keys::ch('c')).type("B.TXT").press(keys::enter).press(keys::space);
+    keys().press(keys::alt('f')).press(keys::ch('d')).press(keys::enter);
+    output();
+    keys().press(keys::space).press(keys::escape).press(keys::escape);
+    browse();
+    ASSERT_EQ(outputs.size(), 3u);
+    auto rows = [](const Video& v) {
+        std::string text;
+        for (int r = 0; r < screen_rows; ++r) text += row(v, r) + "\n";
+        return text;
+    };
+    const std::string hidden_copy = rows(outputs[0]), hidden_del = rows(outputs[1]);
+    EXPECT_NE(hidden_copy.find("copy \\A.TXT B.TXT\nFile not found - \\A.TXT\n        0 file(s) copied"),
+              std::string::npos) << hidden_copy;
+    EXPECT_NE(hidden_del.find("del \\A.TXT\nFile not found\n"), std::string::npos) << hidden_del;
+    EXPECT_EQ(rows(outputs[2]).find("File not found", hidden_del.rfind("File not found") + 1), std::string::npos)
+        << rows(outputs[2]);
+    EXPECT_FALSE(fs::exists(c("a.txt"))) << "deleted once the toggle was off";
+    EXPECT_EQ(read_file(c("B.TXT")), "kept") << "copied once the toggle was off";
 }
 
 // Attributes set through a shown name change that one file only, also among names that differ
