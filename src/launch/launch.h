@@ -4,19 +4,19 @@
 
 #include "session/session.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quorel {
 
 // One file's result from a driver's DSZLOG.
+// A figure is nothing when the line does not give it or gives no plain number for it.
 struct TransferLogEntry {
-    char status = 0;          // the driver's status letter (upper case: sent or received)
-    std::uint64_t bytes = 0;
-    unsigned long bps = 0;
-    unsigned long cps = 0;
-    unsigned long errors = 0;
-    std::string file;
+    char status = 0; // the driver's status letter (upper case: sent or received)
+    std::optional<std::uint64_t> bytes, bps, cps, errors;
+    std::string file; // decoded: any byte may be in it, control characters too
     bool success() const;
 };
 

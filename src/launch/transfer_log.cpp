@@ -27,37 +27,59 @@ bool is_number(std::string_view field) {
     return true;
 }
 
-template <typename T> T number_of(std::string_view field) {
-    T value = 0;
-    std::from_chars(field.data(), field.data() + field.size(), value); // out of range: stays 0
+// A figure is a plain count: no sign, nothing after the digits, small enough to hold.
+std::optional<std::uint64_t> figure(std::string_view field) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc{} || end != field.data() + field.size() || field.front() == '-') return std::nullopt;
     return value;
 }
 
 bool is_unit(std::string_view field) { return field == "bps" || field == "cps" || field == "errors"; }
 
-// The name runs from the first field after the figures to the end of the line, so a name with
-// blanks stays whole; DSZ's trailing serial number (a lone number) is not part of it.
+bool dsz_layout(const std::vector<std::string_view>& fields) {
+    return fields.size() >= 8 && fields[3] == "bps" && fields[5] == "cps" && fields[7] == "errors";
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The figures, and the index of the first field after them.
+std::size_t read_figures(const std::vector<std::string_view>& fields, TransferLogEntry& entry) {
+    if (dsz_layout(fields)) {
+        entry.bytes = figure(fields[1]);
+        entry.bps = figure(fields[2]);
+        entry.cps = figure(fields[4]);
+        entry.errors = figure(fields[6]);
+        std::size_t i = 8;
+        for (int extra = 0; extra < 2 && i < fields.size() && is_number(fields[i]); ++extra) ++i; // flows, block
+        return i;
+    }
+    std::optional<std::uint64_t>* const in_order[] = {&entry.bytes, &entry.bps, &entry.cps, &entry.errors};
+    std::size_t taken = 0;
+    std::size_t i = 1;
+    for (; i < fields.size() && (is_number(fields[i]) || is_unit(fields[i])); ++i) {
+        if (is_unit(fields[i])) continue;
+        if (taken < std::size(in_order)) *in_order[taken] = figure(fields[i]);
+        ++taken;
+    }
+    return i;
+}
+
 TransferLogEntry entry_of(std::string_view line, const std::vector<std::string_view>& fields) {
     TransferLogEntry entry;
     entry.status = fields.front().front();
-    int numbers_taken = 0;
-    std::size_t i = 1;
-    for (; i < fields.size() && (is_number(fields[i]) || is_unit(fields[i])); ++i) {
-        if (!is_number(fields[i])) continue;
-        switch (numbers_taken++) {
-        case 0: entry.bytes = number_of<std::uint64_t>(fields[i]); break;
-        case 1: entry.bps = number_of<unsigned long>(fields[i]); break;
-        case 2: entry.cps = number_of<unsigned long>(fields[i]); break;
-        case 3: entry.errors = number_of<unsigned long>(fields[i]); break;
-        default: break;
-        }
-    }
+    const std::size_t i = read_figures(fields, entry);
     if (i == fields.size()) return entry;
     std::size_t last = fields.size() - 1;
-    if (last > i && is_number(fields[last])) --last;
+    if (last > i && fields[last].front() == '-' && is_number(fields[last])) --last;
     const auto begin = static_cast<std::size_t>(fields[i].data() - line.data());
     const auto end = static_cast<std::size_t>(fields[last].data() - line.data()) + fields[last].size();
-    entry.file = std::string(line.substr(begin, end - begin));
+    entry.file = decoded_log_name(line.substr(begin, end - begin));
     return entry;
 }
 
@@ -68,6 +90,20 @@ TransferLogEntry entry_of(std::string_view line, const std::vector<std::string_v
 // letter, a digit) is not a confirmed transfer either.
 bool TransferLogEntry::success() const {
     return status >= 'A' && status <= 'Z' && status != 'E' && status != 'L';
+}
+
+std::string decoded_log_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '%' && i + 2 < name.size() && hex_value(name[i + 1]) >= 0 && hex_value(name[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(name[i + 1]) * 16 + hex_value(name[i + 2]));
+            i += 2;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
 }
 
 std::vector<TransferLogEntry> parse_transfer_log(std::string_view log) {

@@ -12,18 +12,34 @@ std::string config_contents(const Settings& settings) {
     return bytes;
 }
 
+namespace {
+
+// Creates the first temporary name that is free; never opens a file that exists.
+int create_temporary(Dos& dos, std::string& name, int& handle) {
+    int error = dos_error::file_exists;
+    for (int i = 0; i < config_temporary_tries && error == dos_error::file_exists; ++i) {
+        name = std::string(config_temporary_stem) + static_cast<char>('0' + i / 10) +
+               static_cast<char>('0' + i % 10) + ".TMP";
+        error = dos.create_new(name, handle);
+    }
+    return error;
+}
+
+} // namespace
+
 int write_config(Dos& dos, const Settings& settings) {
     const std::string bytes = config_contents(settings);
+    std::string temporary;
     int handle = -1;
-    int error = dos.create(config_temporary_name, handle);
+    int error = create_temporary(dos, temporary, handle);
     if (error != dos_error::none) return error;
     std::size_t done = 0;
     error = dos.write(handle, bytes.data(), bytes.size(), done);
     if (error == dos_error::none && done != bytes.size()) error = dos_error::disk_full;
     const int close_error = dos.close(handle);
     if (error == dos_error::none) error = close_error;
-    if (error == dos_error::none) error = dos.rename(config_temporary_name, config_name);
-    if (error != dos_error::none) dos.remove(config_temporary_name);
+    if (error == dos_error::none) error = dos.rename(temporary, config_name);
+    if (error != dos_error::none) dos.remove(temporary);
     return error;
 }
 

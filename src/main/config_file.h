@@ -12,7 +12,9 @@
 namespace quorel {
 
 inline constexpr std::string_view config_name = "quorel.cfg";
-inline constexpr std::string_view config_temporary_name = "quorel.tmp";
+// The new file is written under the first of QUOREL00.TMP to QUOREL99.TMP that does not exist.
+inline constexpr std::string_view config_temporary_stem = "QUOREL";
+inline constexpr int config_temporary_tries = 100;
 inline constexpr std::string_view config_version = "0500";
 inline constexpr int config_version_offset = 35;
 inline constexpr int config_lines_offset = 39;
@@ -21,8 +23,9 @@ inline constexpr std::size_t config_line_buffer = 280; // at most 279 characters
 // The bytes of a configuration file holding these settings.
 std::string config_contents(const Settings& settings);
 
-// Writes the file through a temporary file renamed into place, so an old file stays whole
-// until the new one is. dos_error::none, or the DOS error that stopped it.
+// Writes the file through a new temporary file renamed into place, so an old file stays whole
+// until the new one is, and no file of the user's is ever written over. dos_error::none, or
+// the DOS error that stopped it.
 int write_config(Dos& dos, const Settings& settings);
 
 // Reads the lines of an open file the way the program always has: at most 279 bytes or up to

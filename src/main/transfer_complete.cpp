@@ -2,7 +2,8 @@
 
 #include "launch/protocol_table.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <optional>
 
 namespace quorel {
 
@@ -10,8 +11,13 @@ namespace {
 
 constexpr std::uint8_t complete_attr = 207;
 constexpr int complete_row = 10;
+constexpr int first_notice_row = 12;
+constexpr std::size_t most_notice_width = 78;
 constexpr int first_file_row = 14;
 constexpr int last_file_row = 22;
+constexpr int file_col = 10;
+constexpr std::size_t file_line_width = screen_cols - file_col; // up to column 79
+constexpr std::size_t name_columns = 24, bytes_width = 12, cps_width = 7;
 constexpr int sweep_low = 100;
 constexpr int sweep_high = 500;
 
@@ -45,16 +51,58 @@ std::string driver_name(char letter) {
     end_program(exit_driver_not_started);
 }
 
-void show_file_results(Session& session, const std::vector<TransferLogEntry>& files) {
-    const int room = last_file_row - first_file_row + 1;
+// Control characters never reach the terminal, whatever a file name or a message holds.
+std::string harmless(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
+std::string cut_to(std::string text, std::size_t width) {
+    if (text.size() > width) text.resize(width);
+    return text;
+}
+
+std::string figure_text(const std::optional<std::uint64_t>& figure) {
+    return figure ? std::to_string(*figure) : "?";
+}
+
+std::string right_aligned(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// The lines above the file results: the driver's status, its note, what became of its log.
+std::vector<std::string> notices_of(const std::string& driver, const LaunchResult& result) {
+    const ExecResult& exec = result.exec;
+    std::vector<std::string> notices;
+    // Without a log of its own files the driver's status is all there is to tell; its note
+    // says why it refused or failed.
+    if (exec.status != 0 || result.files.empty() || !exec.driver_note.empty())
+        notices.push_back("Driver " + driver + " ended with status " + std::to_string(exec.status));
+    if (!exec.driver_note.empty()) notices.push_back(driver + ": " + exec.driver_note);
+    if (!exec.log_problem.empty()) notices.push_back(exec.log_problem);
+    return notices;
+}
+
+// The notices, the file results and "Press any key" below them.
+void show_results(Session& session, const std::vector<std::string>& notices,
+                  const std::vector<TransferLogEntry>& files) {
+    Kit& kit = session.kit;
+    int row = first_notice_row;
+    for (const std::string& notice : notices) print_centered(kit, row++, 31, cut_to(harmless(notice), most_notice_width));
+    int last_row = row - 1;
+    row = std::max(row, first_file_row);
+    const int room = last_file_row - row + 1;
     const int count = static_cast<int>(files.size());
     const int shown = count <= room ? count : room - 1;
     for (int i = 0; i < shown; ++i)
-        print_at(session.kit, first_file_row + i, 10, 31,
-                 transfer_file_line(files[static_cast<std::size_t>(i)], session.menu_code));
-    if (shown < count)
-        print_at(session.kit, first_file_row + shown, 10, 31,
-                 "... and " + std::to_string(count - shown) + " more");
+        print_at(kit, row + i, file_col, 31, transfer_file_line(files[static_cast<std::size_t>(i)], session.menu_code));
+    if (shown > 0) last_row = row + shown - 1;
+    if (shown < count) {
+        print_at(kit, row + shown, file_col, 31, "... and " + std::to_string(count - shown) + " more");
+        last_row = row + shown;
+    }
+    print_centered(kit, std::min(last_row + 2, screen_rows - 1), session.screen.attr.normal, "Press any key");
 }
 
 } // namespace
@@ -62,12 +110,16 @@ void show_file_results(Session& session, const std::vector<TransferLogEntry>& fi
 std::string transfer_file_line(const TransferLogEntry& entry, int direction) {
     std::string name = entry.file;
     if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.size() > 24) name.resize(24);
     const char* outcome = !entry.success() ? "failed" : direction == menu_upload ? "sent" : "received";
-    char line[96];
-    std::snprintf(line, sizeof line, "%-24s %12llu bytes %7lu cps  %s", name.c_str(),
-                  static_cast<unsigned long long>(entry.bytes), entry.cps, outcome);
-    return line;
+    // Figures too wide for their columns widen them and the name gives way, so the line always
+    // ends within the screen with its outcome, and a blank stands between any two fields.
+    const std::string tail = right_aligned(figure_text(entry.bytes), bytes_width) + " bytes " +
+                             right_aligned(figure_text(entry.cps), cps_width) + " cps  " + outcome;
+    const std::size_t room = tail.size() < file_line_width ? file_line_width - 1 - tail.size() : 0;
+    const std::size_t name_width = std::min(name_columns, room);
+    name = cut_to(harmless(name), name_width);
+    name.resize(name_width, ' ');
+    return name + " " + tail;
 }
 
 void finish_transfer(Session& session, char letter, const LaunchResult& result) {
@@ -82,11 +134,7 @@ void finish_transfer(Session& session, char letter, const LaunchResult& result) 
     if (!result.exec.ran()) report_not_started(session, driver, result.exec);
 
     print_at(kit, complete_row, 29, complete_attr, " Transfer Complete ");
-    // Without a log of its own files the driver's status is all there is to tell.
-    if (result.exec.status != 0 || result.files.empty())
-        print_centered(kit, 12, 31, "Driver " + driver + " ended with status " +
-                                        std::to_string(result.exec.status));
-    show_file_results(session, result.files);
+    show_results(session, notices_of(driver, result), result.files);
 
     int frequency = sweep_low;
     int step = -1; // the first pass turns it upward

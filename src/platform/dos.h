@@ -62,6 +62,11 @@ struct ExecResult {
     // What the driver wrote to its DSZLOG (one line a file), when it wrote one. The host sets
     // DSZLOG to a private temporary file for every driver run (or keeps the user's own).
     std::optional<std::string> transfer_log;
+    // Why the log could not be had or read in full, in words; empty when it could.
+    std::string log_problem;
+    // The last line the driver left in its QUOREL_NOTE file (its reason for refusing or
+    // failing), control characters shown as '?'; empty when it left none.
+    std::string driver_note;
     bool ran() const { return outcome == Outcome::ran; }
 };
 
@@ -95,6 +100,9 @@ public:
     // --- files --------------------------------------------------------------------------------
     virtual int open(std::string_view path, OpenMode mode, int& handle) = 0;
     virtual int create(std::string_view path, int& handle) = 0; // creates or truncates
+    // Creates a file that does not exist yet (function 5Bh): file_exists when any file or
+    // directory answers to `path`.
+    virtual int create_new(std::string_view path, int& handle) = 0;
     virtual int read(int handle, void* buffer, std::size_t count, std::size_t& done) = 0;
     virtual int write(int handle, const void* buffer, std::size_t count, std::size_t& done) = 0;
     virtual int seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& position) = 0;

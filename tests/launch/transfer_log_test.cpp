@@ -6,12 +6,14 @@
 namespace quorel {
 namespace {
 
+using Figure = std::optional<std::uint64_t>;
+constexpr Figure none = std::nullopt;
+
 struct LogCase {
     const char* label;
     const char* line;
     char status;
-    std::uint64_t bytes;
-    unsigned long bps, cps, errors;
+    Figure bytes, bps, cps, errors;
     const char* file;
 };
 
@@ -27,9 +29,26 @@ const LogCase log_cases[] = {
      0, "/srv/up/my file; $x.txt"},
     {"name_with_blanks_and_serial", "Z 300 9600 bps 900 cps 0 errors 0 1024 C:\\UP\\A B.ZIP -1", 'Z', 300, 9600,
      900, 0, "C:\\UP\\A B.ZIP"},
-    {"numbers_missing", "Z BIG.ZIP", 'Z', 0, 0, 0, 0, "BIG.ZIP"},
+    {"numbers_missing", "Z BIG.ZIP", 'Z', none, none, none, none, "BIG.ZIP"},
     {"past_four_gigabytes", "Z 5000000000 38400 bps 3800 cps 0 errors HUGE.BIN", 'Z', 5000000000ULL, 38400, 3800,
      0, "HUGE.BIN"},
+    // The drivers write no serial number: a name that ends in a number, or is made of
+    // numbers, keeps them.
+    {"name_ending_in_a_number", "R 10 9600 bps 5 cps 0 errors 0 1024 C:\\DL\\REPORT 2", 'R', 10, 9600, 5, 0,
+     "C:\\DL\\REPORT 2"},
+    {"name_of_numbers", "R 10 9600 bps 5 cps 0 errors 0 1024 2024 07", 'R', 10, 9600, 5, 0, "2024 07"},
+    // Figures that are not plain counts are unknown, and never become part of the name.
+    {"garbled_figures", "Z 12x 9600 bps fast cps 0 errors 0 1024 A.ZIP", 'Z', none, 9600, none, 0, "A.ZIP"},
+    {"negative_figures", "Z -5 9600 bps -1 cps -3 errors 0 1024 A.ZIP", 'Z', none, 9600, none, none, "A.ZIP"},
+    {"huge_figures", "Z 99999999999999999999999 9600 bps 18446744073709551615 cps 0 errors 0 1024 A.ZIP", 'Z',
+     none, 9600, 18446744073709551615ULL, 0, "A.ZIP"},
+    // The drivers' safe form of a name: %XX for control characters, DEL and '%'.
+    {"encoded_name", "R 1 9600 bps 1 cps 0 errors 0 1024 C:\\DL\\A%0AZ 9 9 bps 9 cps 0 errors FAKE%25.ZIP", 'R', 1,
+     9600, 1, 0, "C:\\DL\\A\nZ 9 9 bps 9 cps 0 errors FAKE%.ZIP"},
+    {"encoded_escape_and_delete", "R 1 9600 bps 1 cps 0 errors 0 1024 %1b]0;title%07%7F.TXT", 'R', 1, 9600, 1, 0,
+     "\x1b]0;title\x07\x7f.TXT"},
+    {"percent_without_two_hex_digits", "R 1 9600 bps 1 cps 0 errors 0 1024 100% %4 %G1 END%", 'R', 1, 9600, 1, 0,
+     "100% %4 %G1 END%"},
 };
 
 // Failures name the case, not its bytes.
@@ -59,6 +78,22 @@ TEST(TransferLog, OneEntryPerLineSkippingBlankLines) {
     EXPECT_EQ(entries[1].file, "B.ZIP");
     EXPECT_TRUE(parse_transfer_log("").empty());
     EXPECT_TRUE(parse_transfer_log("\n \n").empty());
+}
+
+// Whatever a name holds, encoded or raw, a line of the log is one file: a name cannot add a
+// line, take another's place or hide one.
+TEST(TransferLog, ANameCannotAddChangeOrHideLines) {
+    const auto entries = parse_transfer_log(
+        "R 5 9600 bps 1 cps 0 errors 0 1024 A%0AE 0 0 bps 0 cps 0 errors 0 1024 B.ZIP%0D\n"
+        "R 7 9600 bps 1 cps 0 errors 0 1024 C\rZ 1 1 bps 1 cps 0 errors 0 1024 FORGED\n"
+        "R 9 9600 bps 1 cps 0 errors 0 1024 B.ZIP\n");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].file, "A\nE 0 0 bps 0 cps 0 errors 0 1024 B.ZIP\r");
+    EXPECT_EQ(entries[0].bytes, 5u);
+    EXPECT_EQ(entries[1].file, "C\rZ 1 1 bps 1 cps 0 errors 0 1024 FORGED");
+    EXPECT_EQ(entries[1].bytes, 7u);
+    EXPECT_EQ(entries[2].file, "B.ZIP");
+    EXPECT_EQ(entries[2].bytes, 9u);
 }
 
 TEST(TransferLog, SuccessIsAnUpperCaseLetterOtherThanErrorOrLostCarrier) {

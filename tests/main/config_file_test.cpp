@@ -6,8 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace quorel {
 namespace {
+
+std::set<std::string> files_of(const std::filesystem::path& directory) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(directory)) names.insert(e.path().filename().string());
+    return names;
+}
 
 using test::FailingDos;
 using test::Scenario;
@@ -82,7 +90,25 @@ TEST(ConfigWrite, BytesOfTheFile) {
     ASSERT_EQ(write_config(s.dos(), settings), 0);
     EXPECT_EQ(test::read_file(s.c_root / "quorel.cfg"),
               std::string("Quorel protocol configuration file\x1A" "0500ia\nC:\\UP\nD:\n"));
-    EXPECT_FALSE(std::filesystem::exists(s.c_root / "quorel.tmp"));
+    EXPECT_EQ(files_of(s.c_root), (std::set<std::string>{"quorel.cfg"}));
+}
+
+// Every temporary name taken: nothing of the user's is written over, the old file stays.
+TEST(ConfigWrite, WithEveryTemporaryNameTakenNothingIsWrittenOver) {
+    Scenario s;
+    const std::string old = test::config_bytes("abc", "C:\\OLD", "C:\\OLD");
+    test::write_file(s.c_root / "quorel.cfg", old);
+    std::set<std::string> names{"quorel.cfg"};
+    for (int i = 0; i < config_temporary_tries; ++i) {
+        const std::string name = "quorel" + std::to_string(100 + i).substr(1) + ".tmp";
+        names.insert(name);
+        test::write_file(s.c_root / name, "users");
+    }
+    EXPECT_EQ(write_config(s.dos(), Settings{"ia", "C:\\NEW", "C:\\NEW"}), dos_error::file_exists);
+    EXPECT_EQ(test::read_file(s.c_root / "quorel.cfg"), old);
+    EXPECT_EQ(test::read_file(s.c_root / "quorel42.tmp"), "users");
+    EXPECT_EQ(test::read_file(s.c_root / "quorel99.tmp"), "users");
+    EXPECT_EQ(files_of(s.c_root), names);
 }
 
 TEST(ConfigWrite, AFailedWriteKeepsTheOldFileWhole) {
@@ -102,7 +128,7 @@ TEST(ConfigWrite, AFailedWriteKeepsTheOldFileWhole) {
         FailingDos dos(s.dos(), c.fault);
         EXPECT_EQ(write_config(dos, Settings{"ia", "C:\\NEW", "C:\\NEW"}), c.error) << int(c.fault);
         EXPECT_EQ(test::read_file(s.c_root / "quorel.cfg"), old) << int(c.fault);
-        EXPECT_FALSE(std::filesystem::exists(s.c_root / "quorel.tmp")) << int(c.fault);
+        EXPECT_EQ(files_of(s.c_root), (std::set<std::string>{"quorel.cfg"})) << "no temporary file left";
     }
 }
 

@@ -15,6 +15,9 @@ public:
     int create(std::string_view p, int& h) override {
         return fault_ == Fault::create ? dos_error::access_denied : real_.create(p, h);
     }
+    int create_new(std::string_view p, int& h) override {
+        return fault_ == Fault::create ? dos_error::access_denied : real_.create_new(p, h);
+    }
     int write(int h, const void* b, std::size_t n, std::size_t& done) override {
         if (fault_ == Fault::write_error) {
             done = 0;

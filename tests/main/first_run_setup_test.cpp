@@ -4,10 +4,19 @@
 #include "failing_dos.h"
 #include "main_scenario.h"
 
+#include <map>
+#include <set>
+
 namespace quorel {
 namespace {
 
 using namespace test;
+
+std::set<std::string> files_of(const std::filesystem::path& directory) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(directory)) names.insert(e.path().filename().string());
+    return names;
+}
 
 // No quorel.cfg yet; C:\UP and C:\DOWN exist.
 struct SetupScenario : MainScenario {
@@ -183,7 +192,29 @@ TEST(FirstRunSetup, AFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     for (int row = 0; row < 25; ++row) zmodem |= row_text(list, row).find("A)   ZModem") != std::string::npos;
     EXPECT_TRUE(zmodem) << screen_dump(list);
     EXPECT_EQ(read_file(s.c_root / "quorel.cfg"), old) << "the old file is kept until a new one is complete";
-    EXPECT_FALSE(std::filesystem::exists(s.c_root / "quorel.tmp"));
+    EXPECT_EQ(files_of(s.c_root), (std::set<std::string>{"DOWN", "NEW", "UP", "quorel.cfg"})) << "no temporary file left";
+}
+
+// The new file is written under a name of its own that no file had: whatever the user keeps
+// beside quorel.cfg, under any case, or as a link to a file elsewhere, comes through unchanged.
+TEST(FirstRunSetup, TheUsersFilesBesideTheConfigurationAreLeftAlone) {
+    SetupScenario s;
+    const std::filesystem::path elsewhere = s.root / "elsewhere.txt";
+    write_file(elsewhere, "outside");
+    const std::map<std::string, std::string> users{
+        {"quorel.tmp", "lower"}, {"QUOREL.TMP", "upper"}, {"QUOREL00.TMP", "first"}, {"quorel01.tmp", "second"}};
+    for (const auto& [name, text] : users) write_file(s.c_root / name, text);
+    std::filesystem::create_symlink(elsewhere, s.c_root / "QUOREL02.TMP");
+    std::filesystem::create_symlink(s.root / "missing", s.c_root / "QUOREL03.TMP");
+    s.keys().type("C:\\UP\nC:\\DOWN\n9q").press(keys::escape);
+    EXPECT_EQ(s.run(), 0);
+    EXPECT_EQ(s.written(), config_bytes("i", "C:\\UP", "C:\\DOWN"));
+    for (const auto& [name, text] : users) EXPECT_EQ(read_file(s.c_root / name), text) << name;
+    EXPECT_EQ(read_file(elsewhere), "outside");
+    EXPECT_FALSE(std::filesystem::exists(s.root / "missing"));
+    EXPECT_EQ(files_of(s.c_root), (std::set<std::string>{"DOWN", "QUOREL.TMP", "QUOREL00.TMP", "QUOREL02.TMP",
+                                                         "QUOREL03.TMP", "UP", "quorel.cfg", "quorel.tmp",
+                                                         "quorel01.tmp"}));
 }
 
 } // namespace

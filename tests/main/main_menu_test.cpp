@@ -108,6 +108,7 @@ public:
     int disk_free(int d, DiskFree& f) override { return real_->disk_free(d, f); }
     int open(std::string_view p, OpenMode m, int& h) override { return real_->open(p, m, h); }
     int create(std::string_view p, int& h) override { return real_->create(p, h); }
+    int create_new(std::string_view p, int& h) override { return real_->create_new(p, h); }
     int read(int h, void* b, std::size_t n, std::size_t& d) override { return real_->read(h, b, n, d); }
     int write(int h, const void* b, std::size_t n, std::size_t& d) override { return real_->write(h, b, n, d); }
     int seek(int h, std::int64_t o, SeekFrom f, std::int64_t& p) override { return real_->seek(h, o, f, p); }

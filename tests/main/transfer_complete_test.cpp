@@ -4,6 +4,10 @@
 
 #include "main_scenario.h"
 
+#include <sys/stat.h>
+
+#include <map>
+
 namespace quorel {
 namespace {
 
@@ -12,10 +16,12 @@ using namespace test;
 // Download, ZModem (the first line of "ia"): DSZ runs in the current directory.
 struct TransferScenario : MainScenario {
     TransferScenario() { record = root / "args.txt"; }
-    void driver(int status, std::string_view log_line = {}) {
+    // `note` is a shell command that writes the driver's note, if any.
+    void driver(int status, std::string_view log = {}, std::string_view note = {}) {
         std::string script = "#!/bin/sh\n: > '" + record.string() + "'\n"
                              "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.string() + "'; done\n";
-        if (!log_line.empty()) script += "printf '%s\\n' '" + std::string(log_line) + "' > \"$DSZLOG\"\n";
+        if (!log.empty()) script += "printf '%s' '" + std::string(log) + "' > \"$DSZLOG\"\n";
+        if (!note.empty()) script += std::string(note) + " > \"$QUOREL_NOTE\"\n";
         script += "exit " + std::to_string(status) + "\n";
         write_file(c_root / "dsz", script);
         std::filesystem::permissions(c_root / "dsz", std::filesystem::perms::owner_all);
@@ -41,12 +47,14 @@ TEST(TransferComplete, ScreenToneAndExit) {
         const std::string status = "Driver DSZ ended with status 0";
         const std::string expected = row == 10   ? padded(std::string(29, ' ') + " Transfer Complete ")
                                      : row == 12 ? padded(std::string((80 - status.size()) / 2, ' ') + status)
+                                     : row == 14 ? padded(std::string(33, ' ') + "Press any key")
                                                  : padded("");
         EXPECT_EQ(row_text(during, row), expected) << row;
     }
     EXPECT_TRUE(attr_run(during, 10, 29, 19, 207));
     EXPECT_TRUE(attr_run(during, 10, 0, 29, 31));
     EXPECT_TRUE(attr_run(during, 10, 48, 32, 31));
+    EXPECT_TRUE(attr_run(during, 14, 0, 80, 31)) << "Press any key is in the normal attribute";
     EXPECT_FALSE(during.cursor_visible);
 
     const auto& tones = s.machine.speaker.tones;
@@ -73,36 +81,99 @@ TEST(TransferComplete, SweepTurnsAtFiveHundredAndHundred) {
     EXPECT_EQ(s.machine.clock.slept_ms, tones.size() * tick_ms) << "one tick a step, never a busy loop";
 }
 
-TEST(TransferComplete, DriverStatusAndFileResultsAreShown) {
+std::string centred(const std::string& text) { return std::string((80 - text.size()) / 2, ' ') + text; }
+std::string file_row(const std::string& line) { return std::string(10, ' ') + line; }
+
+// Rows 11 to 24 with their trailing blanks cut.
+std::vector<std::string> lower_rows(const Video& video) {
+    std::vector<std::string> rows;
+    for (int row = 11; row < 25; ++row) {
+        std::string text = row_text(video, row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+TEST(TransferComplete, DriverStatusNoteFileResultsAndPressAnyKey) {
+    std::string twelve_files;
+    for (int i = 0; i < 12; ++i)
+        twelve_files += "Z 1 2400 bps 1 cps 0 errors 0 1024 C:\\DOWN\\F" + std::to_string(i) + ".ZIP\n";
+    std::map<int, std::string> many_rows{{22, file_row("... and 4 more")}, {24, centred("Press any key")}};
+    for (int i = 0; i < 8; ++i)
+        many_rows[14 + i] = file_row("F" + std::to_string(i) + ".ZIP                              1 bytes       1 cps  received");
     struct Case {
         const char* name;
         int status;
-        const char* log;
-        const char* row12;
-        const char* row14;
+        std::string log;
+        const char* note; // shell command writing the note
+        std::map<int, std::string> rows; // row: text, every other row of 11 to 24 blank
     };
+    const std::string status0 = centred("Driver DSZ ended with status 0");
     const Case cases[] = {
-        {"status 1, no log", 1, "", "Driver DSZ ended with status 1", nullptr},
-        {"status 0, no log", 0, "", "Driver DSZ ended with status 0", nullptr},
-        {"status 0, a received file", 0, "Z 1024 2400 bps 240 cps 0 errors 0 1024 C:\\DOWN\\A.ZIP -1", nullptr,
-         "A.ZIP                            1024 bytes     240 cps  received"},
-        {"status 3, a failed file", 3, "E 100 2400 bps 10 cps 9 errors 0 1024 /tmp/B.ZIP -1",
-         "Driver DSZ ended with status 3", "B.ZIP                             100 bytes      10 cps  failed"},
+        {"status 1, no log", 1, "", "",
+         {{12, centred("Driver DSZ ended with status 1")}, {14, centred("Press any key")}}},
+        {"status 0, no log", 0, "", "", {{12, status0}, {14, centred("Press any key")}}},
+        {"status 0, a received file", 0, "Z 1024 2400 bps 240 cps 0 errors 0 1024 C:\\DOWN\\A.ZIP -1\n", "",
+         {{14, file_row("A.ZIP                            1024 bytes     240 cps  received")},
+          {16, centred("Press any key")}}},
+        {"status 3, a failed file", 3, "E 100 2400 bps 10 cps 9 errors 0 1024 /tmp/B.ZIP -1\n", "",
+         {{12, centred("Driver DSZ ended with status 3")},
+          {14, file_row("B.ZIP                             100 bytes      10 cps  failed")},
+          {16, centred("Press any key")}}},
+        // The note's last non-empty line is the driver's reason.
+        {"a refusal with a note", 2, "",
+         "printf 'starting\\ncannot open the serial line /dev/ttyS7: No such file or directory\\n\\n  \\n'",
+         {{12, centred("Driver DSZ ended with status 2")},
+          {13, centred("DSZ: cannot open the serial line /dev/ttyS7: No such file or directory")},
+          {15, centred("Press any key")}}},
+        // A note too long for a row is cut; its control characters never reach the terminal.
+        {"a long note with escapes", 0, "Z 1 2400 bps 1 cps 0 errors 0 1024 A.ZIP\n",
+         "printf '\\033]0;pwned\\007 %0100d\\r\\n' 7",
+         {{12, status0},
+          {13, " DSZ: ?]0;pwned? " + std::string(62, '0')},
+          {14, file_row("A.ZIP                               1 bytes       1 cps  received")},
+          {16, centred("Press any key")}}},
+        {"more files than rows", 0, twelve_files, "", many_rows},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TransferScenario s;
-        s.driver(c.status, c.log);
+        s.driver(c.status, c.log, c.note);
         s.download_zmodem();
         Video during;
         s.snapshot(during);
         s.keys().press(keys::space);
-        EXPECT_EQ(s.run(), 0) << c.name << ": the driver ran, so the end is a normal one";
-        EXPECT_EQ(text_at(during, 10, 29, 19), " Transfer Complete ") << c.name;
-        const std::string row12 = c.row12 ? c.row12 : "";
-        const std::size_t col = (80 - row12.size()) / 2;
-        EXPECT_EQ(row_text(during, 12), padded(std::string(c.row12 ? col : 0, ' ') + row12)) << c.name;
-        EXPECT_EQ(row_text(during, 14), padded(c.row14 ? std::string(10, ' ') + c.row14 : "")) << c.name;
+        EXPECT_EQ(s.run(), 0) << "the driver ran, so the end is a normal one";
+        EXPECT_EQ(text_at(during, 10, 29, 19), " Transfer Complete ");
+        const auto rows = lower_rows(during);
+        for (int row = 11; row < 25; ++row) {
+            const auto expected = c.rows.find(row);
+            EXPECT_EQ(rows[static_cast<std::size_t>(row - 11)], expected == c.rows.end() ? "" : expected->second)
+                << "row " << row;
+        }
     }
+}
+
+// A DSZLOG that names a pipe is never handed on (the driver would wait on it for ever): the run
+// keeps a log of its own, the results show, and the screen says what became of the setting.
+TEST(TransferComplete, AUsersDszlogThatIsAPipeIsSaidAndTheResultsStillShow) {
+    TransferScenario s;
+    const std::filesystem::path fifo = s.root / "log.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    s.environment["DSZLOG"] = fifo.string();
+    s.environment["TMPDIR"] = s.root.path().string();
+    s.driver(0, "R 10 2400 bps 5 cps 0 errors 0 1024 C:\\DOWN\\A.ZIP\n");
+    s.download_zmodem();
+    Video during;
+    s.snapshot(during);
+    s.keys().press(keys::space);
+    EXPECT_EQ(s.run(), 0);
+    EXPECT_EQ(lower_rows(during),
+              (std::vector<std::string>{"", centred("The DSZLOG you set is not a regular file; Quorel used a log of its own."),
+                                        "", file_row("A.ZIP                              10 bytes       5 cps  received"), "",
+                                        centred("Press any key"), "", "", "", "", "", "", "", ""}));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(TransferComplete, ADriverThatCannotStartIsReportedAndEndsWithTwo) {
@@ -143,7 +214,9 @@ TEST(TransferComplete, FileLineFormat) {
         int direction;
         std::string line;
     };
-    auto entry = [](char status, std::uint64_t bytes, unsigned long cps, std::string file) {
+    constexpr std::uint64_t most = 18446744073709551615ull;
+    auto entry = [](char status, std::optional<std::uint64_t> bytes, std::optional<std::uint64_t> cps,
+                    std::string file) {
         TransferLogEntry e;
         e.status = status;
         e.bytes = bytes;
@@ -157,8 +230,31 @@ TEST(TransferComplete, FileLineFormat) {
         {entry('R', 123456789012ull, 3840, "/srv/files/a_rather_long_host_file_name.tar.gz"), menu_download,
          "a_rather_long_host_file_ 123456789012 bytes    3840 cps  received"},
         {entry('L', 0, 0, "Y"), menu_download, "Y                                   0 bytes       0 cps  failed"},
+        {entry('R', 10, 5, "C:\\DL\\my file 2.zip"), menu_download,
+         "my file 2.zip                      10 bytes       5 cps  received"},
+        // Figures unknown or too wide for their columns: the columns widen, the name gives way,
+        // the outcome always shows and fields never touch.
+        {entry('R', std::nullopt, std::nullopt, "A.ZIP"), menu_download,
+         "A.ZIP                               ? bytes       ? cps  received"},
+        {entry('R', 1234567890123456ull, 1234567, "A.ZIP"), menu_download,
+         "A.ZIP                    1234567890123456 bytes 1234567 cps  received"},
+        {entry('R', most, 9999999, "/srv/my big file name with blanks.zip"), menu_download,
+         "my big file name with 18446744073709551615 bytes 9999999 cps  received"},
+        {entry('S', most, most, "C:\\UP\\ABCDEFGHIJ.ZIP"), menu_upload,
+         "ABCDEFGHIJ.Z 18446744073709551615 bytes 18446744073709551615 cps  sent"},
+        {entry('E', most, most, "C:\\UP\\ABCDEFGHIJ.ZIP"), menu_download,
+         "ABCDEFGHIJ 18446744073709551615 bytes 18446744073709551615 cps  failed"},
+        {entry('R', most, most, "C:\\UP\\ABCDEFGHIJ.ZIP"), menu_download,
+         "ABCDEFGH 18446744073709551615 bytes 18446744073709551615 cps  received"},
+        // What is left of control characters after decoding never reaches the terminal.
+        {entry('R', 1, 1, "C:\\DL\\EVIL\x1b[2J\n\x07\x7f.TXT"), menu_download,
+         "EVIL?[2J???.TXT                     1 bytes       1 cps  received"},
     };
-    for (const Case& c : cases) EXPECT_EQ(transfer_file_line(c.entry, c.direction), c.line);
+    for (const Case& c : cases) {
+        const std::string line = transfer_file_line(c.entry, c.direction);
+        EXPECT_EQ(line, c.line);
+        EXPECT_LE(line.size(), 70u) << "from column 10 to column 79 at most: " << line;
+    }
 }
 
 } // namespace

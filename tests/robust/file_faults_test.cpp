@@ -1,6 +1,8 @@
 // Faults of the file system under the user's feet: a full disk, a read-only directory, the
 // working directory removed, a file removed between listing and picking. Each gives a message
 // in words, loses no file, and leaves a program that goes on.
+#include "browser/browser_fixture.h"
+#include "host/drives/dos_attributes.h"
 #include "host/drives/drive_view.h"
 #include "host/process/command_interpreter.h"
 #include "main/main_scenario.h"
@@ -92,8 +94,35 @@ TEST_F(SmallDisk, ConfigurationThatCannotBeWrittenKeepsTheOldFile) {
         EXPECT_EQ(row_text(report, 11), padded(std::string(12, ' ') + "Quorel goes on with these settings for this run only."));
         EXPECT_NE(screen_text(menu).find("Shell to system"), std::string::npos) << screen_text(menu);
         EXPECT_EQ(read_file(mount_point / "quorel.cfg"), old_file);
-        EXPECT_FALSE(fs::exists(mount_point / "quorel.tmp"));
+        std::set<std::string> left;
+        for (const auto& e : fs::directory_iterator(mount_point)) left.insert(e.path().filename().string());
+        left.erase("filler");
+        EXPECT_EQ(left, (std::set<std::string>{"DOWN", "UP", "quorel.cfg"})) << "no temporary file left";
     }
+}
+
+// The driver's log on a full disk: the driver cannot add its lines (nor its note), and
+// Transfer Complete says why there are no results; nothing of the run is left on the disk.
+TEST_F(SmallDisk, ATransferLogOnAFullDiskIsSaidOnTransferComplete) {
+    MainScenario s;
+    s.environment["TMPDIR"] = mount_point.string();
+    write_file(s.c_root / "dsz", "#!/bin/sh\n"
+                                 "printf 'Z 1 2400 bps 1 cps 0 errors 0 1024 A.ZIP\\n' >> \"$DSZLOG\" && exit 0\n"
+                                 "echo 'cannot write the transfer log' > \"$QUOREL_NOTE\"\nexit 1\n");
+    fs::permissions(s.c_root / "dsz", fs::perms::owner_all);
+    fill();
+    Video complete;
+    s.keys().press(keys::ch('d')).press(keys::ch('a'));
+    s.keys().then([&] { complete = s.machine.video; }).press(keys::space);
+    EXPECT_EQ(s.run(), 0);
+    const std::string problem = "The transfer log could not be written: its disk is full.";
+    EXPECT_EQ(row_text(complete, 12), padded(std::string(25, ' ') + "Driver DSZ ended with status 1"));
+    EXPECT_EQ(row_text(complete, 13), padded(std::string((80 - problem.size()) / 2, ' ') + problem))
+        << screen_text(complete);
+    EXPECT_EQ(row_text(complete, 15), padded(std::string(33, ' ') + "Press any key"));
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(mount_point)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"filler"}));
 }
 
 // A copy that does not fit: "Insufficient disk space", the destination as it was, the source
@@ -190,6 +219,45 @@ TEST(FileFaults, DeleteOnlyAfterYes) {
         EXPECT_EQ(read_file(drive / ".hidden"), "h");
         EXPECT_EQ(read_file(drive / "SUB" / "C.TXT"), "c");
     }
+}
+
+// In the browser a file toggled Hidden/System cannot be copied or deleted ("File not found",
+// as on DOS) until it is toggled back.
+class HiddenInTheBrowser : public BrowserTest {};
+
+TEST_F(HiddenInTheBrowser, CopyAndDeleteWaitUntilTheToggleIsOff) {
+    make_file("a.txt", "kept");
+    if (!keeps_extended_attributes(c().string())) GTEST_SKIP() << "the file system keeps no DOS attributes";
+    std::vector<Video> outputs;
+    auto output = [&] { keys().then([&] { outputs.push_back(video()); }); };
+    keys().press(keys::enter);                                              // the root's file list
+    keys().press(keys::alt('f')).press(keys::ch('a')).press(keys::ch('h')); // hidden and system on
+    keys().press(keys::alt('f')).press(keys::ch('c')).type("B.TXT").press(keys::enter);
+    output();
+    keys().press(keys::space);
+    keys().press(keys::alt('f')).press(keys::ch('d')).press(keys::enter);
+    output();
+    keys().press(keys::space);
+    keys().press(keys::alt('f')).press(keys::ch('a')).press(keys::ch('h')); // and off again
+    keys().press(keys::alt('f')).press(keys::ch('c')).type("B.TXT").press(keys::enter).press(keys::space);
+    keys().press(keys::alt('f')).press(keys::ch('d')).press(keys::enter);
+    output();
+    keys().press(keys::space).press(keys::escape).press(keys::escape);
+    browse();
+    ASSERT_EQ(outputs.size(), 3u);
+    auto rows = [](const Video& v) {
+        std::string text;
+        for (int r = 0; r < screen_rows; ++r) text += row(v, r) + "\n";
+        return text;
+    };
+    const std::string hidden_copy = rows(outputs[0]), hidden_del = rows(outputs[1]);
+    EXPECT_NE(hidden_copy.find("copy \\A.TXT B.TXT\nFile not found - \\A.TXT\n        0 file(s) copied"),
+              std::string::npos) << hidden_copy;
+    EXPECT_NE(hidden_del.find("del \\A.TXT\nFile not found\n"), std::string::npos) << hidden_del;
+    EXPECT_EQ(rows(outputs[2]).find("File not found", hidden_del.rfind("File not found") + 1), std::string::npos)
+        << rows(outputs[2]);
+    EXPECT_FALSE(fs::exists(c("a.txt"))) << "deleted once the toggle was off";
+    EXPECT_EQ(read_file(c("B.TXT")), "kept") << "copied once the toggle was off";
 }
 
 // Attributes set through a shown name change that one file only, also among names that differ

@@ -161,6 +161,7 @@ public:
     int disk_free(int, DiskFree&) override { return dos_error::invalid_drive; }
     int open(std::string_view, OpenMode, int&) override { return dos_error::file_not_found; }
     int create(std::string_view, int&) override { return dos_error::access_denied; }
+    int create_new(std::string_view, int&) override { return dos_error::access_denied; }
     int read(int, void*, std::size_t, std::size_t&) override { return dos_error::invalid_handle; }
     int write(int, const void*, std::size_t, std::size_t&) override { return dos_error::invalid_handle; }
     int seek(int, std::int64_t, SeekFrom, std::int64_t&) override { return dos_error::invalid_handle; }

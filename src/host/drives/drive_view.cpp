@@ -91,6 +91,14 @@ DriveView::DriveView(const std::map<int, std::string>& drives, const std::string
             continue;
         Drive d;
         d.root = canonical(dir);
+        // The drivers are told the drives as "C=/ROOT;D=/ROOT": a root holding ';' or '=' would
+        // read back as other drives, so it is refused rather than passed on wrongly.
+        if (d.root.find_first_of(";=") != std::string::npos) {
+            error_ = "QUOREL_DRIVES: drive " + std::string(1, static_cast<char>('A' + drive)) + ": is \"" + d.root +
+                     "\", whose path holds ';' or '=', which the drivers would take for more drives; "
+                     "map it to a directory whose path has neither";
+            return;
+        }
         struct stat st;
         if (::stat(d.root.c_str(), &st) == 0)
             d.device = st.st_dev;

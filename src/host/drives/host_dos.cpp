@@ -5,6 +5,7 @@
 #include "host/drives/drive_view.h"
 #include "host/process/child_process.h"
 #include "host/process/command_interpreter.h"
+#include "host/process/driver_reports.h"
 #include "host/process/run_rule.h"
 
 #include <fcntl.h>
@@ -15,9 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <list>
-#include <sstream>
 
 namespace quorel {
 
@@ -94,6 +93,7 @@ public:
 
     int open(std::string_view path, OpenMode mode, int& handle) override;
     int create(std::string_view path, int& handle) override;
+    int create_new(std::string_view path, int& handle) override;
     int read(int handle, void* buffer, std::size_t count, std::size_t& done) override;
     int write(int handle, const void* buffer, std::size_t count, std::size_t& done) override;
     int seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& position) override;
@@ -394,6 +394,23 @@ int HostDos::create(std::string_view path, int& handle) {
     return add_handle(fd, handle);
 }
 
+int HostDos::create_new(std::string_view path, int& handle) {
+    DirectoryPlace place;
+    std::string last;
+    if (int e = drives_->resolve_parent(path, place, last))
+        return e;
+    FoundEntry found;
+    if (drives_->find_entry(place, last, found) == dos_error::none)
+        return dos_error::file_exists; // under any case or alias
+    if (!is_creatable_name(last))
+        return dos_error::path_not_found;
+    // O_EXCL: never an existing file, nor through a link of any kind.
+    int fd = ::open(drives_->host_path(place, last).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return dos_error_of(errno, dos_error::path_not_found);
+    return add_handle(fd, handle);
+}
+
 int HostDos::read(int handle, void* buffer, std::size_t count, std::size_t& done) {
     done = 0;
     int fd = fd_of(handle);
@@ -498,21 +515,6 @@ std::vector<std::string> HostDos::child_environment() const {
     return out;
 }
 
-std::string read_whole(const std::string& path, std::uintmax_t from) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    in.seekg(static_cast<std::streamoff>(from));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::uintmax_t size_of(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
-}
-
 ExecResult HostDos::exec(std::string_view name, const std::vector<std::string>& args) {
     int drive = drives_->current_drive();
     const DirectoryPlace& place = drives_->current_place(drive);
@@ -544,34 +546,10 @@ ExecResult HostDos::exec(std::string_view name, const std::vector<std::string>& 
     launch.working_directory = directory;
     launch.environment = child_environment();
 
-    // The driver's log: the user's own file is kept (and only what this run adds is read);
-    // otherwise a private file for this run alone.
-    std::string log_path;
-    bool own_log = false;
-    std::uintmax_t log_start = 0;
-    if (auto user_log = config_.environment.find("DSZLOG"); user_log != config_.environment.end()) {
-        log_path = user_log->second;
-        log_start = size_of(log_path);
-    } else {
-        auto tmp = config_.environment.find("TMPDIR");
-        std::string pattern = (tmp != config_.environment.end() && !tmp->second.empty() ? tmp->second : "/tmp") +
-                              "/quorel-dszlog-XXXXXX";
-        int log_fd = ::mkstemp(pattern.data());
-        if (log_fd >= 0) {
-            ::close(log_fd);
-            log_path = pattern;
-            own_log = true;
-            launch.environment.push_back("DSZLOG=" + log_path);
-        }
-    }
+    // The driver's log and its note: files of this run, read back without blocking.
+    DriverReports reports(config_.environment, directory, launch.environment);
     ExecResult result = run_child(launch, display_);
-    if (!log_path.empty()) {
-        std::string log = read_whole(log_path, log_start);
-        if (!log.empty() && result.ran())
-            result.transfer_log = std::move(log);
-        if (own_log)
-            ::unlink(log_path.c_str());
-    }
+    reports.collect(result);
     return result;
 }
 

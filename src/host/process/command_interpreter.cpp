@@ -1,5 +1,6 @@
 #include "host/process/command_interpreter.h"
 
+#include "host/drives/dos_attributes.h"
 #include "host/drives/dos_names.h"
 #include "platform/dos.h"
 
@@ -63,6 +64,12 @@ struct SourceFile {
     struct stat info {};
 };
 
+// DOS's copy and del do not see a hidden or a system file, named or matched.
+bool unseen(const std::string& host_path, std::string_view host_name, const struct stat& info) {
+    const std::uint8_t attribute = dos_attribute(info, host_name, read_stored_bits(host_path, true));
+    return attribute & (dos_attr::hidden | dos_attr::system);
+}
+
 // The plain files `path` names: one file, or those its wildcards match (hidden and system
 // files left out, as DOS does). A directory means all of its files. -1 when its directory
 // does not exist (`error` says why), else the count; `all` tells that a whole directory is meant.
@@ -79,7 +86,10 @@ int gather(DriveView& drives, std::string_view path, std::vector<SourceFile>& fi
         if (drives.find_entry(place, last, found) != dos_error::none)
             return 0;
         if (!found.is_directory) {
-            files.push_back(SourceFile{drives.host_path(place, found.host_name), found.host_name,
+            std::string host_path = drives.host_path(place, found.host_name);
+            if (unseen(host_path, found.host_name, found.info))
+                return 0;
+            files.push_back(SourceFile{std::move(host_path), found.host_name,
                                        drives.dos_name_of(place, found.host_name), found.info});
             return 1;
         }
@@ -98,7 +108,10 @@ int gather(DriveView& drives, std::string_view path, std::vector<SourceFile>& fi
         FoundEntry found;
         if (drives.find_entry(place, e.host, found) != dos_error::none || found.is_directory)
             continue;
-        files.push_back(SourceFile{drives.host_path(place, e.host), e.host, e.dos, found.info});
+        std::string host_path = drives.host_path(place, e.host);
+        if (unseen(host_path, e.host, found.info))
+            continue;
+        files.push_back(SourceFile{std::move(host_path), e.host, e.dos, found.info});
     }
     return static_cast<int>(files.size());
 }

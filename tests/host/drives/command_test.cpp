@@ -1,7 +1,12 @@
 // The built-in copy and del: their messages on the console and what they do to the files.
 #include "dos_fixture.h"
 
+#include "host/drives/dos_attributes.h"
+
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -187,6 +192,63 @@ TEST_F(Command, DelRemovesFilesAndSaysWhenItCannot) {
         EXPECT_EQ(output(), k.output) << k.command;
         EXPECT_EQ(files_in(c / "work"), k.left) << k.command;
     }
+}
+
+// As DOS's command interpreter, copy and del do not see a hidden or a system file: named, it
+// is "File not found"; matched by a wildcard, it is passed over. Toggled off, it is a file again.
+TEST_F(Command, HiddenAndSystemFilesAreNotFound) {
+    fs::create_directories(c / "work");
+    fs::create_directories(c / "out");
+    if (!keeps_extended_attributes(c.string()))
+        GTEST_SKIP() << "the file system keeps no extended attributes";
+    const std::map<std::string, const char*> stored{{"h.txt", "0x02"}, {"s.txt", "0x04"}, {"hs.txt", "0x06"},
+                                                    {"ar.txt", "0x20"}, {"a.txt", nullptr}};
+    const Lines all{"a.txt", "ar.txt", "h.txt", "hs.txt", "s.txt"};
+    struct Case {
+        const char* command;
+        const char* keys;
+        Lines output;
+        Lines work; // left in \WORK
+        Lines out;  // in \OUT
+    } cases[] = {
+        {"del \\WORK\\H.TXT", "", {"File not found"}, all, {}},
+        {"del \\WORK\\S.TXT", "", {"File not found"}, all, {}},
+        {"del \\work\\hs.txt", "", {"File not found"}, all, {}},
+        {"del \\WORK\\AR.TXT", "", {}, {"a.txt", "h.txt", "hs.txt", "s.txt"}, {}},
+        {"del \\WORK\\?S.TXT", "", {"File not found"}, all, {}},
+        {"del \\WORK\\*.TXT", "", {}, {"h.txt", "hs.txt", "s.txt"}, {}},
+        {"del \\WORK", "y", {"All files in directory will be deleted!", "Are you sure (Y/N)?Y"},
+         {"h.txt", "hs.txt", "s.txt"}, {}},
+        {"copy \\WORK\\H.TXT \\OUT", "", {"File not found - \\WORK\\H.TXT", none_copied}, all, {}},
+        {"copy \\WORK\\S.TXT \\OUT\\NEW.TXT", "", {"File not found - \\WORK\\S.TXT", none_copied}, all, {}},
+        {"copy \\WORK\\H*.* \\OUT", "", {"File not found - \\WORK\\H*.*", none_copied}, all, {}},
+        {"copy \\WORK\\*.TXT \\OUT", "", {"        2 file(s) copied"}, all, {"a.txt", "ar.txt"}},
+    };
+    for (const auto& k : cases) {
+        for (const auto& [name, bits] : stored) {
+            if (!fs::exists(c / "work" / name))
+                write_file(c / "work" / name, name);
+            if (bits) {
+                ASSERT_EQ(::setxattr((c / "work" / name).c_str(), "user.DOSATTRIB", bits, 4, 0), 0);
+            }
+        }
+        fs::remove_all(c / "out");
+        fs::create_directories(c / "out");
+        machine.video = Video{};
+        machine.keyboard.type(k.keys);
+        this->dos().run_command(k.command);
+        EXPECT_EQ(output(), k.output) << k.command;
+        EXPECT_EQ(files_in(c / "work"), k.work) << k.command;
+        EXPECT_EQ(files_in(c / "out"), k.out) << k.command;
+    }
+
+    // With its attribute toggled off, the file is one like any other.
+    Dos& dos = this->dos();
+    ASSERT_EQ(dos.set_attributes("\\WORK\\H.TXT", 0), dos_error::none);
+    machine.video = Video{};
+    dos.run_command("del \\WORK\\H.TXT");
+    EXPECT_EQ(output(), Lines{});
+    EXPECT_FALSE(fs::exists(c / "work" / "h.txt"));
 }
 
 } // namespace

@@ -66,6 +66,26 @@ TEST_F(Drives, WorkingDirectoryOutsideEveryDriveIsRefused) {
     EXPECT_NE(error.find("is on no drive of QUOREL_DRIVES"), std::string::npos) << error;
 }
 
+// The drivers are told the drives as "C=/ROOT;D=/ROOT": a root whose real path holds ';' or
+// '=' would read back as other drives, so Quorel does not start with it.
+TEST_F(Drives, ARootWhosePathHoldsASemicolonOrAnEqualsSignIsRefused) {
+    fs::create_directories(root / "a;D=" / "etc");
+    fs::create_directories(root / "x=y");
+    fs::create_symlink(root / "a;D=", root / "plain"); // the name given is plain, its real path is not
+    for (const fs::path& odd : {root / "a;D=", root / "x=y", root / "plain"}) {
+        SCOPED_TRACE(odd.string());
+        DosConfig config;
+        config.drives = {{2, c.string()}, {3, odd.string()}};
+        config.working_directory = c.string();
+        std::string error;
+        EXPECT_EQ(make_host_dos(machine.video, machine.keyboard, machine.display, config, &error), nullptr);
+        const std::string real = fs::canonical(odd).string();
+        EXPECT_EQ(error, "QUOREL_DRIVES: drive D: is \"" + real +
+                             "\", whose path holds ';' or '=', which the drivers would take for more drives; "
+                             "map it to a directory whose path has neither");
+    }
+}
+
 TEST_F(Drives, EachDriveKeepsItsOwnCurrentDirectory) {
     fs::create_directories(c / "work" / "sub");
     fs::create_directories(d / "files");

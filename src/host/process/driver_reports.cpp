@@ -1,0 +1,193 @@
+#include "host/process/driver_reports.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace quorel {
+
+namespace {
+
+std::string words_of(int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+BoundedRead failed(BoundedRead::Problem problem, int error = 0) {
+    BoundedRead read;
+    read.problem = problem;
+    read.error = error;
+    return read;
+}
+
+// Whether the file system holding `path` has no room left for a user.
+bool disk_full_at(const std::string& path) {
+    struct statvfs fs;
+    return ::statvfs(path.c_str(), &fs) == 0 && fs.f_bavail == 0;
+}
+
+// Makes an empty file only this user can read or write, as DIRECTORY/PREFIX-XXXXXX.
+std::string private_file(const std::string& directory, const char* prefix, int& error) {
+    std::string pattern = directory + "/" + prefix + "-XXXXXX";
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return {};
+    }
+    ::close(fd);
+    error = 0;
+    return pattern;
+}
+
+void set_variable(std::vector<std::string>& environment, const std::string& name, const std::string& value) {
+    const std::string prefix = name + "=";
+    std::erase_if(environment, [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
+    environment.push_back(prefix + value);
+}
+
+std::string log_read_problem(const BoundedRead& read) {
+    switch (read.problem) {
+    case BoundedRead::Problem::not_regular:
+        return "The transfer log could not be read: it is not a regular file.";
+    case BoundedRead::Problem::too_long:
+        return "The transfer log holds more than 1 MiB; only its first 1 MiB was read.";
+    case BoundedRead::Problem::cannot_open:
+    case BoundedRead::Problem::read_failed:
+        return "The transfer log could not be read: " + words_of(read.error) + ".";
+    default: return {};
+    }
+}
+
+} // namespace
+
+BoundedRead read_bounded(const std::string& path, std::uintmax_t from, std::size_t limit, bool last) {
+    // Looked at before it is opened, so a device or a pipe is never even opened...
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return failed(errno == ENOENT ? BoundedRead::Problem::missing : BoundedRead::Problem::cannot_open, errno);
+    if (!S_ISREG(info.st_mode)) return failed(BoundedRead::Problem::not_regular);
+    // ...and again after, in case it was swapped meanwhile; the open itself never waits.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno == ENOENT ? BoundedRead::Problem::missing : BoundedRead::Problem::cannot_open, errno);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return failed(BoundedRead::Problem::not_regular);
+    }
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (last) from = size > limit ? size - limit : 0;
+    if (from > size) from = 0; // the file was replaced by a shorter one: all of it is new
+
+    BoundedRead read;
+    read.text.resize(limit + 1); // one byte more tells a longer file
+    std::size_t done = 0;
+    while (done < read.text.size()) {
+        ssize_t n = ::pread(fd, read.text.data() + done, read.text.size() - done,
+                            static_cast<off_t>(from + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return failed(BoundedRead::Problem::read_failed, error);
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    read.text.resize(done);
+    if (done > limit) {
+        read.text.resize(limit);
+        const auto line_end = read.text.rfind('\n');
+        read.text.resize(line_end == std::string::npos ? 0 : line_end + 1);
+        read.problem = BoundedRead::Problem::too_long;
+    }
+    return read;
+}
+
+std::string last_note_line(std::string_view note) {
+    while (!note.empty()) {
+        const auto start = note.rfind('\n');
+        std::string_view line = start == std::string_view::npos ? note : note.substr(start + 1);
+        note = note.substr(0, start == std::string_view::npos ? 0 : start);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        if (line.empty()) continue;
+        std::string shown(line);
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        return shown;
+    }
+    return {};
+}
+
+DriverReports::DriverReports(const std::map<std::string, std::string>& settings,
+                             const std::string& working_directory, std::vector<std::string>& environment) {
+    auto tmp = settings.find("TMPDIR");
+    const std::string directory = tmp != settings.end() && !tmp->second.empty() ? tmp->second : "/tmp";
+
+    // The user's own log is kept (and only what this run adds is read), unless it is not a file
+    // a line can be added to and read back: a driver appending to a pipe would wait for ever.
+    // Set empty, it asks for no log at all.
+    const auto user_log = settings.find("DSZLOG");
+    if (user_log != settings.end() && !user_log->second.empty()) {
+        log_path_ = user_log->second;
+        if (log_path_.front() != '/') log_path_ = working_directory + "/" + log_path_;
+        struct stat info;
+        const bool found = ::stat(log_path_.c_str(), &info) == 0;
+        const int error = errno;
+        if (found && S_ISREG(info.st_mode)) {
+            log_start_ = static_cast<std::uintmax_t>(info.st_size);
+        } else if (found || error != ENOENT) {
+            problem_ = "The DSZLOG you set " +
+                       (found ? std::string("is not a regular file") : "cannot be used (" + words_of(error) + ")") +
+                       "; Quorel used a log of its own.";
+            log_path_.clear();
+        } // else the driver makes it
+    }
+    if (log_path_.empty() && (user_log == settings.end() || !user_log->second.empty())) {
+        int error = 0;
+        log_path_ = private_file(directory, "quorel-dszlog", error);
+        own_log_ = !log_path_.empty();
+        if (own_log_)
+            set_variable(environment, "DSZLOG", log_path_);
+        else
+            problem_ = "Quorel could not make a transfer log in " + directory + ": " + words_of(error) + ".";
+    }
+    int error = 0;
+    note_path_ = private_file(directory, "quorel-note", error);
+    if (!note_path_.empty()) set_variable(environment, "QUOREL_NOTE", note_path_);
+}
+
+// Whatever the driver turned them into (a pipe, a link, an empty directory), they go.
+DriverReports::~DriverReports() {
+    if (own_log_) std::remove(log_path_.c_str());
+    if (!note_path_.empty()) std::remove(note_path_.c_str());
+}
+
+void DriverReports::collect(ExecResult& result) {
+    if (!result.ran()) return;
+    result.log_problem = problem_;
+    if (!note_path_.empty()) {
+        const BoundedRead note = read_bounded(note_path_, 0, most_note_bytes, true);
+        result.driver_note = last_note_line(note.text);
+    }
+    if (log_path_.empty()) return;
+    const BoundedRead log = read_bounded(log_path_, log_start_, most_log_bytes);
+    if (!log.text.empty()) result.transfer_log = log.text;
+    if (result.log_problem.empty()) {
+        result.log_problem = log_read_problem(log);
+        if (result.log_problem.empty() && log.text.empty() && disk_full_at(log_path_))
+            result.log_problem = "The transfer log could not be written: its disk is full.";
+    }
+}
+
+} // namespace quorel
