@@ -7,13 +7,14 @@
 # the bytes arrived whole, Quorel ended with 0 and the peer with success).
 #
 # Usage: bench/reliability.sh BUILD_DIR [N [M]]     (defaults: 50 and 20)
+# QUOREL_RELIABILITY_KINDS picks some of the kinds (default "zu zd yu yd ku kd").
 set -u
 
 root=$(readlink -f -- "$(dirname -- "$0")/..")
 build=$(readlink -f -- "${1:?usage: bench/reliability.sh BUILD_DIR [N [M]]}")
 idle_runs=${2:-50}
 busy_runs=${3:-20}
-kinds=(zu zd yu yd ku kd)
+read -r -a kinds <<<"${QUOREL_RELIABILITY_KINDS:-zu zd yu yd ku kd}"
 log=$build/reliability.log
 : >"$log"
 
