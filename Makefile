@@ -1,7 +1,7 @@
 # Quorel: the commands a developer and a user need. CMake does the building.
 JOBS ?= $(shell nproc)
-# End-to-end tests run real transfers; lrzsz over a pseudo-terminal can stall on a starved CPU,
-# so they run a few at a time, and one that fails is run once more before it counts.
+# End-to-end tests run real transfers over pseudo-terminal lines; they run a few at a time.
+# A failure counts the first time: bench/reliability.sh (make bench) shows they need no retry.
 E2E_JOBS ?= 4
 PREFIX ?= /usr/local
 
@@ -24,7 +24,7 @@ test:
 	cmake -S . -B build-test -DQUOREL_SANITIZE=ON -DQUOREL_TESTS=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS) -LE e2e
-	cd build-test && ctest --output-on-failure -j $(E2E_JOBS) -L e2e --repeat until-pass:2
+	cd build-test && ctest --output-on-failure -j $(E2E_JOBS) -L e2e
 	scripts/fuzz.sh
 
 demo:

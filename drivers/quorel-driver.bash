@@ -141,12 +141,37 @@ absolute_log_path() {
     fi
 }
 
+# Whether the line on descriptor 3 is a pseudo-terminal (major numbers 136 to 143).
+line_is_pseudo_terminal() {
+    case $(stat -L -c %t /dev/fd/3 2>/dev/null) in
+        88 | 89 | 8a | 8b | 8c | 8d | 8e | 8f) return 0 ;;
+    esac
+    return 1
+}
+
 # run_with_messages COMMAND...: runs the tool on the line (descriptor 3 as its standard input
 # and output) with its messages on the terminal as usual and a copy in $scratch/messages.
 # Sets tool_status to the tool's exit status.
+# lrzsz flushes its input after every acknowledgement and both queues as it ends; a serial
+# port drains first, but a pseudo-terminal has no queue to drain, so such a flush throws away
+# a block the other side has already sent, or the tool's own last acknowledgement before the
+# other side has read it, and a transfer stalls. On a pseudo-terminal the tool therefore reads
+# the line through a pipe, where its flushes do nothing, with the line made raw for it.
 run_with_messages() {
-    { "$@" <&3 2>&1 >&3 3>&-; } | tee -- "$scratch/messages" >&2
+    local input=3 reader="" saved=""
+    if line_is_pseudo_terminal; then
+        saved=$(stty -g <&3) && stty raw -echo <&3
+        exec 4< <(exec cat <&3)
+        reader=$!
+        input=4
+    fi
+    { "$@" <&"$input" 2>&1 >&3 3>&- 4<&-; } | tee -- "$scratch/messages" >&2
     tool_status=${PIPESTATUS[0]}
+    if [ -n "$reader" ]; then
+        kill "$reader" 2>/dev/null
+        exec 4<&-
+        [ -n "$saved" ] && stty "$saved" <&3
+    fi
     return 0
 }
 

@@ -14,3 +14,6 @@ if [ -x build-bench/bench/quorel-micro ]; then
 fi
 echo "== side by side =="
 python3 bench/run.py --build build-bench --data "$data" --runs "${QUOREL_BENCH_RUNS:-5}" "$@"
+echo
+echo "== transfer reliability on the demo line =="
+bench/reliability.sh build-bench "${QUOREL_RELIABILITY_RUNS:-50}" "${QUOREL_RELIABILITY_BUSY_RUNS:-20}"

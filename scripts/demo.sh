@@ -114,13 +114,23 @@ watch_for_driver() {
             done
             peer_command "$driver" "${argv[@]}" || continue
             seen+=" $child"
+            # lrzsz flushes its terminal's queues as it ends, and on this pseudo-terminal that
+            # throws away its last acknowledgement before the far end has read it: an lrzsz
+            # peer reads the line through a pipe instead. C-Kermit opens the line itself.
+            local reader=""
+            exec 9<&8
+            if [ "${peer[0]}" != kermit ]; then
+                exec 9< <(exec cat <&8)
+                reader=$!
+            fi
             (cd -- "$demo/$where" && exec timeout --kill-after=5 600 "${peer[@]}") \
-                <&8 >&8 2>>"$line/peer.log" 8>&- &
+                <&9 >&8 2>>"$line/peer.log" 8>&- 9>&- &
             local peer_pid=$!
+            exec 9<&-
             while kill -0 "$child" 2>/dev/null; do sleep 0.2; done
             # The driver is done; a peer still waiting for a last handshake is not needed.
             sleep 1
-            kill "$peer_pid" 2>/dev/null
+            kill "$peer_pid" $reader 2>/dev/null
             wait "$peer_pid" 2>/dev/null
         done
         sleep 0.1

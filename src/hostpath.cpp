@@ -1,9 +1,12 @@
 // quorel-hostpath [--dir] DOSPATH...: prints the host path of each DOS path on its own line,
 // over the drives of QUOREL_DRIVES and the working directory, as Quorel sees them. Drivers
-// call it to find the files Quorel names.
+// call it to find the files Quorel names. The file the command line names (QUOREL_FILE) is
+// given only when it is still the very file Quorel meant (QUOREL_FILE_HOST, QUOREL_FILE_ID);
+// otherwise it fails and says why, so a driver never sends another file in its place.
 #include "host/drives/drive_view.h"
 #include "host/drives/host_dos.h"
 #include "host/drives/host_path.h"
+#include "host/drives/named_file.h"
 
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -42,9 +47,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorel-hostpath: %s\n", drives.error().c_str());
         return 1;
     }
+    std::map<std::string, std::string> environment;
+    for (const char* name : {named_file_dos_variable, named_file_host_variable, named_file_id_variable})
+        if (const char* value = std::getenv(name))
+            environment[name] = value;
+    const std::optional<NamedFile> named = named_file_from(environment);
     int status = 0;
     for (int i = first; i < argc; ++i) {
         if (auto path = host_path_of(drives, argv[i], directory, &error)) {
+            if (!directory && named && named->dos_path == argv[i]) {
+                if (auto why = named_file_mismatch(*named, argv[i], *path)) {
+                    std::fprintf(stderr, "quorel-hostpath: %s\n", why->c_str());
+                    status = 1;
+                    continue;
+                }
+            }
             std::printf("%s\n", path->c_str());
         } else {
             std::fprintf(stderr, "quorel-hostpath: %s\n", error.c_str());

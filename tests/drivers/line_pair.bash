@@ -30,15 +30,39 @@ line_pair_start() {
     exec 7<>"$dir/com1" 8<>"$dir/peer"
 }
 
+# An lrzsz peer reads the line through a pipe: lrzsz flushes its terminal's queues as it ends,
+# and on a pseudo-terminal that flush throws away what it has just written and the other end
+# has not read yet (its last acknowledgement), which leaves the other side waiting. A real
+# serial line drains first, so nothing is lost there. C-Kermit (-l) opens the line itself.
 peer_start() {
     local dir=$1
     shift
-    (cd -- "$dir" && exec timeout --kill-after=5 "$PEER_TIMEOUT" "$@") \
-        <&8 >&8 2>>"$line_pair_dir/peer.log" 7>&- 8>&- &
+    case ${1##*/} in
+        kermit)
+            (cd -- "$dir" && exec timeout --kill-after=5 "$PEER_TIMEOUT" "$@") \
+                <&8 >&8 2>>"$line_pair_dir/peer.log" 7>&- 8>&- &
+            ;;
+        *) (cd -- "$dir" && peer_through_pipe "$@") 2>>"$line_pair_dir/peer.log" 7>&- & ;;
+    esac
     peer_pid=$!
     line_pair_pids+=("$peer_pid")
     # Gives the peer a moment to open its end and start listening.
     sleep 0.3
+}
+
+# COMMAND with its standard input a pipe from the line and its output on the line; ended
+# with its reader when the shell running it is.
+peer_through_pipe() {
+    local reader tool status=0
+    exec 9< <(exec cat <&8)
+    reader=$!
+    timeout --kill-after=5 "$PEER_TIMEOUT" "$@" <&9 >&8 8>&- 9>&- &
+    tool=$!
+    exec 9<&- 8>&-
+    trap 'kill "$tool" "$reader" 2>/dev/null; exit 143' TERM
+    wait "$tool" || status=$?
+    kill "$reader" 2>/dev/null || true
+    return "$status"
 }
 
 peer_wait() {

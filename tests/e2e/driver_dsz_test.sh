@@ -123,10 +123,12 @@ fake=$scratch/fake-bin
 mkdir -p "$fake"
 cat >"$fake/fake-lrzsz" <<'EOF'
 #!/usr/bin/env bash
+# The line it writes to (on a pseudo-terminal it reads the line through a pipe).
+line=$(readlink -f /proc/$$/fd/1)
 {
     printf '%s\n' "$(basename "$0")"
     printf '[%s]' "$@"
-    printf '\n%s\n%s\n' "$(readlink -f /proc/$$/fd/0)" "$PWD"
+    printf '\n%s\n%s\n' "$line" "$PWD"
 } >"$FAKE_RECORD"
 exit "${FAKE_STATUS:-0}"
 EOF

@@ -43,14 +43,14 @@ online="Quorel:  You must be online to use this program."
 
 # --- A carrier at 115200 bps: the hardware refusal, and the speed and the way round it.
 stty -F "$LINE" 115200
-e2e_start -e "QUOREL_COM1=$LINE" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$NO_DEVICE" \
+e2e_start -s 80x26 -e "QUOREL_COM1=$LINE" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$NO_DEVICE" \
     -e "QUOREL_LOCK_DIR=$E2E_DIR/locks" --
 expect_refusal 254 "Hardware problem -- Baud rate could not be determined" \
     "quorel: the carrier is up on $LINE (COM1) at 115200 bps, a speed Quorel does not detect (300 to 9600 bps); 'quorel x' uses the line at its own speed"
 [ "$(stty -F "$LINE" speed)" = 115200 ] || e2e_fail "the line's speed changed"
 
 # --- No device for either port.
-e2e_start -e "QUOREL_COM1=$NO_DEVICE" -e "QUOREL_COM2=" -e "QUOREL_LOCK_DIR=$E2E_DIR/locks" --
+e2e_start -s 80x26 -e "QUOREL_COM1=$NO_DEVICE" -e "QUOREL_COM2=" -e "QUOREL_LOCK_DIR=$E2E_DIR/locks" --
 expect_refusal 255 "$online" \
     "quorel: no serial device for COM1 or COM2: tried $NO_DEVICE (No such file or directory) and QUOREL_COM2 is empty; set QUOREL_COM1 or QUOREL_COM2 to the device of the line"
 
@@ -73,7 +73,7 @@ else
     chmod 0060 "$device"
     user=$(id -un) group=$(stat -c %G "$device")
 fi
-e2e_start -e "QUOREL_COM1=$LINE" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$NO_DEVICE" \
+e2e_start -s 80x26 -e "QUOREL_COM1=$LINE" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$NO_DEVICE" \
     -e "QUOREL_LOCK_DIR=$E2E_DIR/locks" -e HOME=/nonexistent --
 expect_refusal 255 "$online" \
     "quorel: $LINE (COM1) cannot be opened: Permission denied; to use it, join its group $group (sudo adduser $user $group) and log in again"
@@ -81,7 +81,7 @@ QUOREL_BIN=$real_bin
 chmod 0620 "$device"
 
 # --- A terminal that cannot place its cursor: exit 1, nothing drawn, one line.
-e2e_start -e TERM=dumb -e "QUOREL_COM1=$LINE" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_LOCK_DIR=$E2E_DIR/locks" --
+e2e_start -s 80x26 -e TERM=dumb -e "QUOREL_COM1=$LINE" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_LOCK_DIR=$E2E_DIR/locks" --
 e2e_expect_status 1
 expect_stderr "quorel: the terminal (TERM=dumb) cannot move its cursor; Quorel needs a terminal that can, such as xterm or linux"
 e2e_screen_has "Quorel v5.0" && e2e_fail "a dumb terminal was drawn on"

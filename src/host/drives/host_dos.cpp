@@ -3,6 +3,7 @@
 #include "host/drives/dos_attributes.h"
 #include "host/drives/dos_names.h"
 #include "host/drives/drive_view.h"
+#include "host/drives/named_file.h"
 #include "host/process/child_process.h"
 #include "host/process/command_interpreter.h"
 #include "host/process/driver_reports.h"
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <sstream>
+#include <tuple>
 
 namespace quorel {
 
@@ -118,6 +121,9 @@ private:
     void fill(FindRecord& record, const Search& search, std::string_view dos_name, const struct stat& info,
               std::uint8_t attribute);
     std::vector<std::string> child_environment() const;
+    void keep_shown(const std::string& directory, std::shared_ptr<const NameTable> table);
+    void note_shown(const Search& search, const struct stat& info);
+    std::optional<NamedFile> named_file(const std::vector<std::string>& args);
     int add_handle(int fd, int& handle);
     int fd_of(int handle) const {
         auto it = handles_.find(handle);
@@ -131,6 +137,14 @@ private:
     std::unique_ptr<DriveView> drives_;
     std::map<int, bool> stored_bits_;
     std::list<Search> searches_; // newest first
+    // The names of the directories listed last, as the user saw them: a command line names a
+    // file by the alias its line showed, even when a newer file has taken that alias since.
+    struct Shown {
+        std::string directory;
+        std::shared_ptr<const NameTable> table;
+        std::vector<std::pair<dev_t, ino_t>> files; // by table entry, of each one listed ({0, 0} none)
+    };
+    std::list<Shown> shown_; // newest first
     std::uint32_t next_search_id_ = 1;
     std::map<int, int> handles_;
 };
@@ -208,6 +222,7 @@ bool HostDos::next_entry(Search& search, FindRecord& record) {
         if (!passes_mask(attribute, search.mask))
             continue;
         fill(record, search, e.dos, info, attribute);
+        note_shown(search, info);
         return true;
     }
     return false;
@@ -253,6 +268,8 @@ int HostDos::find_first(std::string_view pattern, std::uint8_t mask, FindRecord&
     search.pattern = last;
     if (search.fd >= 0)
         search.table = drives_->names().table(search.directory, search.place_info.here, search.fd);
+    if (search.table)
+        keep_shown(search.directory, search.table);
     if (!search.table) { // an unreadable directory ends its listing at once
         if (search.fd >= 0)
             ::close(search.fd);
@@ -506,9 +523,66 @@ int HostDos::rename(std::string_view from, std::string_view to) {
 
 // --- programs -------------------------------------------------------------------------------
 
+void HostDos::keep_shown(const std::string& directory, std::shared_ptr<const NameTable> table) {
+    constexpr std::size_t most_kept = 8;
+    for (auto it = shown_.begin(); it != shown_.end(); ++it) {
+        if (it->directory == directory) {
+            shown_.erase(it);
+            break;
+        }
+    }
+    const std::size_t count = table->entries.size();
+    shown_.push_front(Shown{directory, std::move(table), std::vector<std::pair<dev_t, ino_t>>(count)});
+    if (shown_.size() > most_kept)
+        shown_.pop_back();
+}
+
+void HostDos::note_shown(const Search& search, const struct stat& info) {
+    for (Shown& shown : shown_) {
+        if (shown.table == search.table) {
+            shown.files[search.next - 1] = {info.st_dev, info.st_ino};
+            return;
+        }
+    }
+}
+
+// The first argument that is a DOS path of an existing file (or of a file the user saw listed),
+// with the host file behind it: the one its listed name stood for, else the one it names now.
+std::optional<NamedFile> HostDos::named_file(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg.find('\\') == std::string::npos)
+            continue;
+        DirectoryPlace place;
+        std::string last;
+        if (drives_->resolve_parent(arg, place, last) != dos_error::none || last.empty())
+            continue;
+        const std::string directory = drives_->host_path(place);
+        const NameEntry* shown = nullptr;
+        struct stat listed {};
+        for (const Shown& s : shown_) {
+            if (s.directory == directory) {
+                shown = find_name(*s.table, last);
+                if (shown) {
+                    std::tie(listed.st_dev, listed.st_ino) = s.files[static_cast<std::size_t>(shown - s.table->entries.data())];
+                }
+                break;
+            }
+        }
+        FoundEntry found;
+        if (drives_->find_entry(place, shown ? shown->host : last, found) == dos_error::none)
+            return NamedFile{arg, drives_->host_path(place, found.host_name),
+                             file_id_of(listed.st_ino != 0 ? listed : found.info)};
+        if (shown) // listed, and gone since: nothing else may be sent under its name
+            return NamedFile{arg, drives_->host_path(place, shown->host), {}};
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> HostDos::child_environment() const {
     std::map<std::string, std::string> environment = config_.environment;
     environment["QUOREL_DRIVES"] = format_drive_map(drives_->drive_map());
+    for (const char* name : {named_file_dos_variable, named_file_host_variable, named_file_id_variable})
+        environment.erase(name); // only a driver's own command line names its file
     std::vector<std::string> out;
     for (const auto& [name, value] : environment)
         out.push_back(name + "=" + value);
@@ -545,6 +619,11 @@ ExecResult HostDos::exec(std::string_view name, const std::vector<std::string>& 
     launch.arguments.insert(launch.arguments.end(), args.begin(), args.end());
     launch.working_directory = directory;
     launch.environment = child_environment();
+    if (auto named = named_file(args)) {
+        launch.environment.push_back(std::string(named_file_dos_variable) + "=" + named->dos_path);
+        launch.environment.push_back(std::string(named_file_host_variable) + "=" + named->host_path);
+        launch.environment.push_back(std::string(named_file_id_variable) + "=" + named->id);
+    }
 
     // The driver's log and its note: files of this run, read back without blocking.
     DriverReports reports(config_.environment, directory, launch.environment);
