@@ -556,6 +556,7 @@ ExecResult HostDos::exec(std::string_view name, const std::vector<std::string>& 
             log_path = pattern;
             own_log = true;
             launch.environment.push_back("DSZLOG=" + log_path);
+            launch.temporary_file = log_path;
         }
     }
     ExecResult result = run_child(launch, display_);

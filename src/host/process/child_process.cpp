@@ -8,33 +8,67 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 
 namespace quorel {
 
 namespace {
+// The child being waited for; it leads its own process group, so this is that group too.
 std::atomic<pid_t> running_child{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+// A temporary file of the run, removed however the program ends (a fixed buffer: the signal
+// handler reads it).
+char run_file[PATH_MAX];
+std::atomic<bool> run_file_set{false};
+
+void pause_ms(long ms) {
+    const timespec pause{0, ms * 1'000'000};
+    ::nanosleep(&pause, nullptr);
+}
+
+// Reaps what has ended of the group (its members are the program's children, the orphans
+// among them too) and tells whether any of it is left.
+bool group_left(pid_t group) {
+    while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+    }
+    return ::kill(-group, 0) == 0 || errno != ESRCH;
+}
+
+bool group_ends_within(pid_t group, int ms) {
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (!group_left(group)) return true;
+        pause_ms(20);
+    }
+    return !group_left(group);
+}
+
+// Ends every process left in the group, each step given half a second: SIGTERM (with SIGCONT
+// for a stopped one), then SIGHUP (an interactive shell ignores SIGTERM but leaves on a
+// hang-up), then SIGKILL. One signal at a time: a script's shell that gets a second one while
+// it runs its exit trap dies before the trap has cleaned up. Safe in a signal handler.
+void end_group(pid_t group) noexcept {
+    if (group <= 0 || !group_left(group)) return;
+    ::kill(-group, SIGTERM);
+    ::kill(-group, SIGCONT);
+    if (group_ends_within(group, 500)) return;
+    ::kill(-group, SIGHUP);
+    if (group_ends_within(group, 500)) return;
+    ::kill(-group, SIGKILL);
+    group_ends_within(group, 500);
+}
 } // namespace
 
 void end_running_child() noexcept {
-    pid_t pid = running_child.load();
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    ::kill(pid, SIGHUP);
-    const timespec pause{0, 20'000'000};
-    for (int i = 0; i < 50; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) != 0)
-            return; // ended (or no longer ours to wait for)
-        ::nanosleep(&pause, nullptr);
-    }
+    end_group(running_child.load());
+    if (run_file_set.load()) ::unlink(run_file);
 }
 
 // Only async-signal-safe calls between fork and execve.
 [[noreturn]] static void start_in_child(const ChildLaunch& launch, char* const* argv, char* const* envp,
-                                        pid_t parent, int report) {
+                                        pid_t parent, const int (&go)[2], int report) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent)
         ::_exit(127);
@@ -44,6 +78,12 @@ void end_running_child() noexcept {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setpgid(0, 0);
+    // The parent gives the new group the terminal, then closes its end of `go`.
+    ::close(go[1]);
+    char byte;
+    while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     int error = 0;
     if (::chdir(launch.working_directory.c_str()) != 0)
         error = errno;
@@ -67,27 +107,48 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
-    int report[2];
+    int report[2], go[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         result.outcome = ExecResult::Outcome::failed;
         result.message = launch.shown_name + " could not be started: " + std::strerror(errno);
         return result;
     }
+    if (::pipe2(go, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        result.outcome = ExecResult::Outcome::failed;
+        result.message = launch.shown_name + " could not be started: " + std::strerror(error);
+        return result;
+    }
+    // What the run leaves behind when its driver dies becomes the program's to reap and end.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    run_file_set.store(false);
+    if (!launch.temporary_file.empty() && launch.temporary_file.size() < sizeof run_file) {
+        std::memcpy(run_file, launch.temporary_file.c_str(), launch.temporary_file.size() + 1);
+        run_file_set.store(true);
+    }
     display.release_for_child();
     pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0)
-        start_in_child(launch, argv.data(), envp.data(), parent, report[1]);
+        start_in_child(launch, argv.data(), envp.data(), parent, go, report[1]);
     ::close(report[1]);
+    ::close(go[0]);
     if (pid < 0) {
         int error = errno;
         ::close(report[0]);
+        ::close(go[1]);
+        run_file_set.store(false);
         display.reclaim_after_child();
         result.outcome = ExecResult::Outcome::failed;
         result.message = launch.shown_name + " could not be started: " + std::strerror(error);
         return result;
     }
+    ::setpgid(pid, pid); // also here, so that the group stands before the child is given it
     running_child.store(pid);
+    display.give_terminal_to(pid);
+    ::close(go[1]);
     int error = 0;
     ssize_t got;
     do
@@ -95,9 +156,22 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
     while (got < 0 && errno == EINTR);
     ::close(report[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        if (::waitpid(pid, &status, WUNTRACED) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (!WIFSTOPPED(status))
+            break;
+        // Ctrl-Z in the child: the whole job stops, and goes on together.
+        display.stop_with_child(pid);
+        ::kill(-pid, SIGCONT);
     }
+    // Nothing of the run outlives the child: what is left of its group is ended first.
+    end_group(pid);
     running_child.store(0);
+    run_file_set.store(false);
     display.reclaim_after_child();
 
     if (got == static_cast<ssize_t>(sizeof error)) {

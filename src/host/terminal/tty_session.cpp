@@ -76,6 +76,7 @@ void TtySession::suspend_for_child() {
 }
 
 void TtySession::resume_after_child() {
+    guard::take_foreground();
     if (in_program_modes_) guard::resume_modes();
 }
 
