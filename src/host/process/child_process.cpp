@@ -62,8 +62,8 @@ void end_group(pid_t group) noexcept {
 } // namespace
 
 void end_running_child() noexcept {
-    end_group(running_child.load());
     if (run_file_set.load()) ::unlink(run_file);
+    end_group(running_child.load());
 }
 
 // Only async-signal-safe calls between fork and execve.
