@@ -5,7 +5,8 @@
 # run ends (SIGTERM or SIGHUP to Quorel, a fault in Quorel, Ctrl-C typed to the driver, the
 # driver ending by itself or killed with SIGKILL), within
 # 3 seconds no process of its group nor any carrying its name is left, the temporary files
-# (quorel-dszlog-*, the driver's quorel-driver.*) are gone, and the terminal is given back.
+# (quorel-dszlog-*, the driver's quorel-driver.*, even when the driver could not remove it) are
+# gone, and the terminal is given back.
 source "$(dirname "$0")/lib.sh"
 
 e2e_setup
@@ -50,9 +51,11 @@ expect_run_gone() { # GROUP WHAT
     e2e_fail "3 s after $2 these processes of the run are left:"$'\n'"$left"
 }
 
+# Nothing at all is left in TMPDIR: no quorel-dszlog-*, no quorel-driver.* (which the driver
+# makes in the TMPDIR it is given), nothing else.
 expect_no_temporary_files() { # WHAT
     local left
-    left="$(find "$RUN_TMP" -mindepth 1 -maxdepth 1 \( -name 'quorel-dszlog-*' -o -name 'quorel-driver.*' \))"
+    left="$(find "$RUN_TMP" -mindepth 1)"
     [ -z "$left" ] || e2e_fail "after $1 these temporary files are left: $left"
 }
 
@@ -77,6 +80,8 @@ start_run() {
     [ "$(run_processes "$group" | grep -c -e "$DRIVER-tool" -e "tee -- ")" = 2 ] ||
         e2e_fail "the driver's tool and tee never ran: $(run_processes "$group")"
     [ "$(ps -o pgid= -p "$(e2e_pid)" | tr -d ' ')" != "$group" ] || e2e_fail "the driver shares Quorel's process group"
+    [ -n "$(find "$RUN_TMP" -name 'quorel-driver.*')" ] || e2e_fail "the driver's scratch directory is not under TMPDIR"
+    [ -n "$(find "$RUN_TMP" -name 'quorel-dszlog-*')" ] || e2e_fail "Quorel's log file is not under TMPDIR"
 }
 
 # --- Quorel ends while the driver runs ------------------------------------------------------
@@ -107,8 +112,6 @@ for end in C-c quit KILL; do
     kill -0 "$(e2e_pid)" || e2e_fail "Quorel ended on $end to the driver"
     e2e_keys Space
     e2e_expect_status 0
-    # A driver killed outright cannot remove its scratch directory; Quorel's log file is gone.
-    [ "$end" = KILL ] && rm -rf "$RUN_TMP"/quorel-driver.*
     expect_no_temporary_files "$end to the driver"
     expect_terminal_given_back
     echo "ok: $end to the driver ends the whole run"

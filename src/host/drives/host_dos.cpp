@@ -537,6 +537,7 @@ ExecResult HostDos::exec(std::string_view name, const std::vector<std::string>& 
     launch.arguments.insert(launch.arguments.end(), args.begin(), args.end());
     launch.working_directory = directory;
     launch.environment = child_environment();
+    launch.own_temporary_directory = true;
 
     // The driver's log: the user's own file is kept (and only what this run adds is read);
     // otherwise a private file for this run alone.

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 namespace quorel {
 
@@ -23,6 +24,28 @@ static_assert(std::atomic<pid_t>::is_always_lock_free);
 // handler reads it).
 char run_file[PATH_MAX];
 std::atomic<bool> run_file_set{false};
+// The child's own TMPDIR; the signal handler can only remove it once the child emptied it.
+char run_directory[PATH_MAX];
+std::atomic<bool> run_directory_set{false};
+
+// Makes a directory for the child's temporary files under its TMPDIR (else /tmp) and points
+// its TMPDIR there; nothing when none can be made (the child keeps its TMPDIR).
+std::string make_run_directory(std::vector<std::string>& environment) {
+    std::string base = "/tmp";
+    auto tmpdir = environment.end();
+    for (auto it = environment.begin(); it != environment.end(); ++it) {
+        if (it->rfind("TMPDIR=", 0) != 0) continue;
+        tmpdir = it;
+        if (it->size() > 7) base = it->substr(7);
+    }
+    std::string directory = base + "/quorel-run.XXXXXX";
+    if (directory.size() >= sizeof run_directory || !::mkdtemp(directory.data())) return {};
+    if (tmpdir != environment.end()) *tmpdir = "TMPDIR=" + directory;
+    else environment.push_back("TMPDIR=" + directory);
+    std::memcpy(run_directory, directory.c_str(), directory.size() + 1);
+    run_directory_set.store(true);
+    return directory;
+}
 
 void pause_ms(long ms) {
     const timespec pause{0, ms * 1'000'000};
@@ -64,6 +87,7 @@ void end_group(pid_t group) noexcept {
 void end_running_child() noexcept {
     if (run_file_set.load()) ::unlink(run_file);
     end_group(running_child.load());
+    if (run_directory_set.load()) ::rmdir(run_directory);
 }
 
 // Only async-signal-safe calls between fork and execve.
@@ -99,16 +123,26 @@ void end_running_child() noexcept {
 ExecResult run_child(const ChildLaunch& launch, Display& display) {
     ExecResult result;
     result.program = launch.program;
+    std::vector<std::string> environment = launch.environment;
+    run_directory_set.store(false);
+    const std::string directory = launch.own_temporary_directory ? make_run_directory(environment) : "";
     std::vector<char*> argv, envp;
     for (const auto& a : launch.arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    for (const auto& e : launch.environment)
+    for (const auto& e : environment)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    // Whatever the child left in its temporary directory goes with the directory.
+    auto remove_directory = [&directory] {
+        run_directory_set.store(false);
+        std::error_code ignored;
+        if (!directory.empty()) std::filesystem::remove_all(directory, ignored);
+    };
 
     int report[2], go[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
+        remove_directory();
         result.outcome = ExecResult::Outcome::failed;
         result.message = launch.shown_name + " could not be started: " + std::strerror(errno);
         return result;
@@ -117,6 +151,7 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
         const int error = errno;
         ::close(report[0]);
         ::close(report[1]);
+        remove_directory();
         result.outcome = ExecResult::Outcome::failed;
         result.message = launch.shown_name + " could not be started: " + std::strerror(error);
         return result;
@@ -140,6 +175,7 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
         ::close(report[0]);
         ::close(go[1]);
         run_file_set.store(false);
+        remove_directory();
         display.reclaim_after_child();
         result.outcome = ExecResult::Outcome::failed;
         result.message = launch.shown_name + " could not be started: " + std::strerror(error);
@@ -172,6 +208,7 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
     end_group(pid);
     running_child.store(0);
     run_file_set.store(false);
+    remove_directory();
     display.reclaim_after_child();
 
     if (got == static_cast<ssize_t>(sizeof error)) {

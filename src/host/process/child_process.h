@@ -17,6 +17,9 @@ struct ChildLaunch {
     std::string working_directory;
     std::string shown_name; // how the program is named in messages ("DSZ.COM")
     std::string temporary_file; // of this run, removed also when a signal ends the program
+    // The child's TMPDIR becomes a directory of its own under it, removed with all it holds
+    // when the child ends, however it ends.
+    bool own_temporary_directory = false;
 };
 
 // Runs the child and waits for it. The child leads a process group of its own, which gets the
