@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Job control under an interactive shell. SIGTSTP stops Quorel with the terminal as it was
-# before (cursor shown, keypad and mouse modes off); `fg` gives it back to Quorel, which takes
-# its modes again and repaints the whole screen, even after the shell cleared it. Ctrl-Z while
+# before (cursor shown, keypad and mouse modes off), also while `bg` lets it go on; `fg` gives
+# it back to Quorel, which takes its modes again and repaints the whole screen, even after the
+# shell cleared it. Ctrl-Z while
 # a driver has the terminal stops the driver and Quorel as one job, and `fg` lets both go on.
 source "$(dirname "$0")/lib.sh"
 
@@ -73,10 +74,16 @@ e2e_wait_for "Stopped"
 stopped="$(flags)"
 [ "$stopped" = "1 0 0" ] || e2e_fail "while stopped, cursor, keypad and mouse flags are \"$stopped\", expected \"1 0 0\""
 
-# The shell clears the screen; `fg` brings Quorel back, which sends all of it again.
+# The shell clears the screen and lets Quorel go on in the background: Quorel takes neither
+# the terminal's modes nor draws. Then `fg` brings it back, and it sends all of its screen again.
 e2e_keys -l clear
 e2e_keys Enter
 sleep 0.3
+e2e_keys -l bg
+e2e_keys Enter
+sleep 0.5
+[ "$(flags)" = "1 0 0" ] || e2e_fail "in the background the flags are \"$(flags)\", expected \"1 0 0\""
+e2e_screen_has "Shell to system" && e2e_fail "Quorel drew its screen from the background"
 bring_back
 wait_state "$QUOREL_PID" SR "after fg"
 for ((i = 0; i < 50; i++)); do

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -58,6 +59,10 @@ void write_all(int fd, const char* data, std::size_t length) {
         const ssize_t done = ::write(fd, data, length);
         if (done < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN) { // the terminal is busy: a moment for it to take more
+                pollfd out{fd, POLLOUT, 0};
+                if (::poll(&out, 1, 100) > 0) continue;
+            }
             return; // the terminal is gone; nothing more to do
         }
         data += done;
