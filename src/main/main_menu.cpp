@@ -47,8 +47,16 @@ void shell_to_system(Session& session) {
     set_cursor(session.screen, 1, 0);
     console_write(session.machine.video, "\r");
     const std::string program = command_interpreter(session.machine.dos);
-    // Whether it started or not, the pass ends and the menu comes back.
-    session.machine.dos.run_shell(program, program);
+    const ExecResult result = session.machine.dos.run_shell(program, program);
+    // An interpreter that cannot be started says so, on one line, until a key is pressed; then
+    // the pass ends and the menu comes back, as after a shell that ran.
+    if (!result.ran()) {
+        std::string line = result.message.empty() ? program + " could not be started" : result.message;
+        const std::string_view tail = " -- press a key.";
+        if (line.size() + tail.size() > screen_cols) line.resize(screen_cols - tail.size());
+        print_at(session.kit, 1, 0, 31, line.append(tail));
+        session.machine.keyboard.read_key();
+    }
 }
 
 void run_main_loop(RunState& run) {

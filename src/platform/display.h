@@ -12,6 +12,11 @@ public:
     virtual void release_for_child() = 0;
     // Takes the terminal back; the next present repaints everything.
     virtual void reclaim_after_child() = 0;
+    // The child's process group, once it stands, gets the keyboard (Ctrl-C, Ctrl-Z go to it).
+    virtual void give_terminal_to(int process_group) { (void)process_group; }
+    // The child was stopped by Ctrl-Z: the program stops too, as one job with it, and gives
+    // the child the keyboard again when the job goes on.
+    virtual void stop_with_child(int process_group) { (void)process_group; }
     // Ctrl-C from now on stores 1 into `latch` instead of ending the program (the break trap).
     virtual void trap_break(volatile int* latch) = 0;
 };

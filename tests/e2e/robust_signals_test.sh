@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# SIGTERM, SIGHUP and SIGINT sent to Quorel in each of its screens and while a driver or the
-# shell runs: Quorel ends with 128 + the signal's number (SIGINT in the browser is the break
-# key, which the browser answers itself), the terminal's settings are those it had before, the
-# cursor is shown, keypad and mouse modes are off, and no child is left running. (In the
-# browser SIGINT is the break key: the next reading of the tree ends Quorel with 1.) A terminal
+# SIGTERM, SIGHUP, SIGINT and SIGQUIT sent to Quorel in each of its screens and while a driver
+# or the shell runs: Quorel ends with 128 + the signal's number (SIGINT and SIGQUIT in the
+# browser are the break key, which the browser answers itself), the terminal's settings are
+# those it had before, the cursor is shown, keypad and mouse modes are off, and no child is left
+# running. (In the browser the break key makes the next reading of the tree end Quorel with 1.)
+# Ctrl-C and Ctrl-\ while a child has the terminal are the child's. A terminal
 # that grows is repainted; one shrunk below 80 x 25 and grown back is repainted whole.
 source "$(dirname "$0")/lib.sh"
 
@@ -29,6 +30,7 @@ write_quick_driver() {
 }
 
 signal_number() { kill -l "$1"; }
+is_break() { [ "$1" = INT ] || [ "$1" = QUIT ]; }
 
 # The pane's terminal after Quorel: settings as before, cursor shown, no keypad or mouse mode.
 expect_terminal_given_back() {
@@ -102,12 +104,12 @@ signal_in() {
         done
         [ -n "$child" ] || e2e_fail "the shell never started" ;;
     esac
-    if [ "$signal" = INT ] && { [ "$screen" = driver ] || [ "$screen" = shell ]; }; then
-        child_interrupted "$screen" "$pid" "$child"
+    if is_break "$signal" && { [ "$screen" = driver ] || [ "$screen" = shell ]; }; then
+        child_interrupted "$screen" "$pid" "$child" "$signal"
         return
     fi
     kill "-$signal" "$pid"
-    if [ "$signal" = INT ] && { [ "$screen" = tree ] || [ "$screen" = file_list ]; }; then
+    if is_break "$signal" && { [ "$screen" = tree ] || [ "$screen" = file_list ]; }; then
         # The break key in the browser: the next reading of the tree ends the program.
         sleep 0.3
         if [ "$screen" = file_list ]; then
@@ -126,11 +128,15 @@ signal_in() {
     echo "ok: $signal in $screen -> $status"
 }
 
-# Ctrl-C while a child has the terminal is the child's: the terminal sends SIGINT to the
-# child and Quorel alike, Quorel lets it pass. The driver ends and Transfer Complete follows;
-# the shell, an interactive one, stays until it is left with "exit".
-child_interrupted() { # SCREEN QUOREL-PID CHILD-PID
-    e2e_keys C-c
+# Ctrl-C or Ctrl-\ while a child has the terminal is the child's: the terminal sends SIGINT or
+# SIGQUIT to the child's process group, and the same signal sent to Quorel is let pass. The
+# driver ends and Transfer Complete follows; the shell, an interactive one, stays until it is
+# left with "exit".
+child_interrupted() { # SCREEN QUOREL-PID CHILD-PID SIGNAL
+    kill "-$4" "$2"
+    sleep 0.2
+    kill -0 "$3" 2>/dev/null || e2e_fail "SIG$4 to Quorel ended the $1"
+    if [ "$4" = INT ]; then e2e_keys C-c; else e2e_keys -H 1c; fi
     if [ "$1" = driver ]; then
         expect_gone "$3" "the driver after Ctrl-C"
         e2e_wait_for "Transfer Complete"
@@ -145,13 +151,13 @@ child_interrupted() { # SCREEN QUOREL-PID CHILD-PID
     fi
     e2e_expect_status 0
     expect_terminal_given_back
-    echo "ok: Ctrl-C while the $1 runs -> 0"
+    echo "ok: SIG$4 and its key while the $1 runs -> 0"
 }
 
 for screen in main_menu setup_dialog tree file_list transfer_complete driver shell; do
-    for signal in TERM HUP INT; do
+    for signal in TERM HUP INT QUIT; do
         expected=$((128 + $(signal_number "$signal")))
-        if [ "$signal" = INT ] && { [ "$screen" = tree ] || [ "$screen" = file_list ]; }; then expected=1; fi
+        if is_break "$signal" && { [ "$screen" = tree ] || [ "$screen" = file_list ]; }; then expected=1; fi
         signal_in "$screen" "$signal" "$expected"
     done
 done

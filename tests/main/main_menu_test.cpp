@@ -142,9 +142,11 @@ TEST(MainMenu, ShellScreenAndAFailedStart) {
     auto watch = std::make_unique<ShellWatch>(std::move(s.machine.dos), s.machine.video);
     ShellWatch& w = *watch;
     s.machine.dos = std::move(watch);
-    Video before, after;
+    Video before, message, after;
     s.snapshot(before);
     s.keys().press(keys::ch('S'));
+    s.snapshot(message);
+    s.keys().press(keys::ch('x'));
     s.snapshot(after);
     s.keys().press(keys::escape);
     ASSERT_EQ(s.run(), 0);
@@ -157,7 +159,45 @@ TEST(MainMenu, ShellScreenAndAFailedStart) {
     EXPECT_EQ(row_text(w.seen, 1), padded(""));
     EXPECT_EQ(w.seen.cursor_row, 1);
     EXPECT_EQ(w.seen.cursor_col, 0);
-    EXPECT_EQ(before.cells, after.cells) << "no message after a failed start; the menu returns";
+    EXPECT_EQ(row_text(message, 1), padded("C:\\COMMAND.COM could not be started -- press a key."));
+    EXPECT_EQ(before.cells, after.cells) << "after the key the menu returns";
+}
+
+// A command interpreter that cannot be started: its reason on one line, then the menu again.
+TEST(MainMenu, ShellThatCannotStartSaysWhy) {
+    struct Case {
+        const char* name;
+        std::string comspec; // "@" stands for the scenario's root directory
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"missing", "@/no-such-shell", "@/no-such-shell could not be started: No such file or directory"},
+        {"not executable", "@/plain.txt", "@/plain.txt is not a program the system can run"},
+        {"holding blanks", "/bin/sh -i", "/bin/sh -i could not be started: No such file or directory"},
+        {"not along PATH", "no-such-shell", "no-such-shell: no such program along PATH"},
+    };
+    for (const Case& c : cases) {
+        MainScenario s;
+        auto rooted = [&s](std::string text) {
+            if (auto at = text.find('@'); at != std::string::npos) text.replace(at, 1, s.root.path().string());
+            return text;
+        };
+        write_file(s.root / "plain.txt", "echo not a program\n");
+        s.environment["COMSPEC"] = rooted(c.comspec);
+        Video before, message, after;
+        s.snapshot(before);
+        s.keys().press(keys::ch('s'));
+        s.snapshot(message);
+        s.keys().press(keys::enter);
+        s.snapshot(after);
+        s.keys().press(keys::escape);
+        ASSERT_EQ(s.run(), 0) << c.name;
+        std::string line = rooted(c.shown) + " -- press a key.";
+        if (line.size() > 80) line = rooted(c.shown).substr(0, 80 - 16) + " -- press a key.";
+        EXPECT_EQ(row_text(message, 1), padded(line)) << c.name;
+        EXPECT_EQ(row_text(message, 0), padded("Type \"exit\" to return to Quorel.")) << c.name;
+        EXPECT_EQ(before.cells, after.cells) << c.name << ": the menu returns after the key";
+    }
 }
 
 TEST(MainMenu, CommandInterpreterChoice) {

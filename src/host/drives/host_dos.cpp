@@ -625,8 +625,11 @@ ExecResult HostDos::exec(std::string_view name, const std::vector<std::string>& 
         launch.environment.push_back(std::string(named_file_id_variable) + "=" + named->id);
     }
 
+    launch.own_temporary_directory = true;
+
     // The driver's log and its note: files of this run, read back without blocking.
     DriverReports reports(config_.environment, directory, launch.environment);
+    launch.temporary_files = reports.private_files();
     ExecResult result = run_child(launch, display_);
     reports.collect(result);
     return result;

@@ -8,33 +8,97 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 namespace quorel {
 
 namespace {
+// The child being waited for; it leads its own process group, so this is that group too.
 std::atomic<pid_t> running_child{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+// The temporary files of the run (its log and its note), removed however the program ends
+// (fixed buffers: the signal handler reads them).
+constexpr int most_run_files = 2;
+char run_file[most_run_files][PATH_MAX];
+std::atomic<bool> run_file_set[most_run_files]{};
+
+void forget_run_files() {
+    for (auto& set : run_file_set) set.store(false);
+}
+// The child's own TMPDIR; the signal handler can only remove it once the child emptied it.
+char run_directory[PATH_MAX];
+std::atomic<bool> run_directory_set{false};
+
+// Makes a directory for the child's temporary files under its TMPDIR (else /tmp) and points
+// its TMPDIR there; nothing when none can be made (the child keeps its TMPDIR).
+std::string make_run_directory(std::vector<std::string>& environment) {
+    std::string base = "/tmp";
+    auto tmpdir = environment.end();
+    for (auto it = environment.begin(); it != environment.end(); ++it) {
+        if (it->rfind("TMPDIR=", 0) != 0) continue;
+        tmpdir = it;
+        if (it->size() > 7) base = it->substr(7);
+    }
+    std::string directory = base + "/quorel-run.XXXXXX";
+    if (directory.size() >= sizeof run_directory || !::mkdtemp(directory.data())) return {};
+    if (tmpdir != environment.end()) *tmpdir = "TMPDIR=" + directory;
+    else environment.push_back("TMPDIR=" + directory);
+    std::memcpy(run_directory, directory.c_str(), directory.size() + 1);
+    run_directory_set.store(true);
+    return directory;
+}
+
+void pause_ms(long ms) {
+    const timespec pause{0, ms * 1'000'000};
+    ::nanosleep(&pause, nullptr);
+}
+
+// Reaps what has ended of the group (its members are the program's children, the orphans
+// among them too) and tells whether any of it is left.
+bool group_left(pid_t group) {
+    while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+    }
+    return ::kill(-group, 0) == 0 || errno != ESRCH;
+}
+
+bool group_ends_within(pid_t group, int ms) {
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (!group_left(group)) return true;
+        pause_ms(20);
+    }
+    return !group_left(group);
+}
+
+// Ends every process left in the group, each step given half a second: SIGTERM (with SIGCONT
+// for a stopped one), then SIGHUP (an interactive shell ignores SIGTERM but leaves on a
+// hang-up), then SIGKILL. One signal at a time: a script's shell that gets a second one while
+// it runs its exit trap dies before the trap has cleaned up. Safe in a signal handler.
+void end_group(pid_t group) noexcept {
+    if (group <= 0 || !group_left(group)) return;
+    ::kill(-group, SIGTERM);
+    ::kill(-group, SIGCONT);
+    if (group_ends_within(group, 500)) return;
+    ::kill(-group, SIGHUP);
+    if (group_ends_within(group, 500)) return;
+    ::kill(-group, SIGKILL);
+    group_ends_within(group, 500);
+}
 } // namespace
 
 void end_running_child() noexcept {
-    pid_t pid = running_child.load();
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    ::kill(pid, SIGHUP);
-    const timespec pause{0, 20'000'000};
-    for (int i = 0; i < 50; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) != 0)
-            return; // ended (or no longer ours to wait for)
-        ::nanosleep(&pause, nullptr);
-    }
+    for (int i = 0; i < most_run_files; ++i)
+        if (run_file_set[i].load()) ::unlink(run_file[i]);
+    end_group(running_child.load());
+    if (run_directory_set.load()) ::rmdir(run_directory);
 }
 
 // Only async-signal-safe calls between fork and execve.
 [[noreturn]] static void start_in_child(const ChildLaunch& launch, char* const* argv, char* const* envp,
-                                        pid_t parent, int report) {
+                                        pid_t parent, const int (&go)[2], int report) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent)
         ::_exit(127);
@@ -44,6 +108,12 @@ void end_running_child() noexcept {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setpgid(0, 0);
+    // The parent gives the new group the terminal, then closes its end of `go`.
+    ::close(go[1]);
+    char byte;
+    while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     int error = 0;
     if (::chdir(launch.working_directory.c_str()) != 0)
         error = errno;
@@ -59,35 +129,70 @@ void end_running_child() noexcept {
 ExecResult run_child(const ChildLaunch& launch, Display& display) {
     ExecResult result;
     result.program = launch.program;
+    std::vector<std::string> environment = launch.environment;
+    run_directory_set.store(false);
+    const std::string directory = launch.own_temporary_directory ? make_run_directory(environment) : "";
     std::vector<char*> argv, envp;
     for (const auto& a : launch.arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    for (const auto& e : launch.environment)
+    for (const auto& e : environment)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    // Whatever the child left in its temporary directory goes with the directory.
+    auto remove_directory = [&directory] {
+        run_directory_set.store(false);
+        std::error_code ignored;
+        if (!directory.empty()) std::filesystem::remove_all(directory, ignored);
+    };
 
-    int report[2];
+    int report[2], go[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
+        remove_directory();
         result.outcome = ExecResult::Outcome::failed;
         result.message = launch.shown_name + " could not be started: " + std::strerror(errno);
         return result;
+    }
+    if (::pipe2(go, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        remove_directory();
+        result.outcome = ExecResult::Outcome::failed;
+        result.message = launch.shown_name + " could not be started: " + std::strerror(error);
+        return result;
+    }
+    // What the run leaves behind when its driver dies becomes the program's to reap and end.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    forget_run_files();
+    for (std::size_t i = 0; i < launch.temporary_files.size() && i < most_run_files; ++i) {
+        const std::string& file = launch.temporary_files[i];
+        if (file.empty() || file.size() >= sizeof run_file[i]) continue;
+        std::memcpy(run_file[i], file.c_str(), file.size() + 1);
+        run_file_set[i].store(true);
     }
     display.release_for_child();
     pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0)
-        start_in_child(launch, argv.data(), envp.data(), parent, report[1]);
+        start_in_child(launch, argv.data(), envp.data(), parent, go, report[1]);
     ::close(report[1]);
+    ::close(go[0]);
     if (pid < 0) {
         int error = errno;
         ::close(report[0]);
+        ::close(go[1]);
+        forget_run_files();
+        remove_directory();
         display.reclaim_after_child();
         result.outcome = ExecResult::Outcome::failed;
         result.message = launch.shown_name + " could not be started: " + std::strerror(error);
         return result;
     }
+    ::setpgid(pid, pid); // also here, so that the group stands before the child is given it
     running_child.store(pid);
+    display.give_terminal_to(pid);
+    ::close(go[1]);
     int error = 0;
     ssize_t got;
     do
@@ -95,9 +200,23 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
     while (got < 0 && errno == EINTR);
     ::close(report[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        if (::waitpid(pid, &status, WUNTRACED) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (!WIFSTOPPED(status))
+            break;
+        // Ctrl-Z in the child: the whole job stops, and goes on together.
+        display.stop_with_child(pid);
+        ::kill(-pid, SIGCONT);
     }
+    // Nothing of the run outlives the child: what is left of its group is ended first.
+    end_group(pid);
     running_child.store(0);
+    forget_run_files();
+    remove_directory();
     display.reclaim_after_child();
 
     if (got == static_cast<ssize_t>(sizeof error)) {

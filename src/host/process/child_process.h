@@ -16,16 +16,26 @@ struct ChildLaunch {
     std::vector<std::string> environment; // NAME=VALUE
     std::string working_directory;
     std::string shown_name; // how the program is named in messages ("DSZ.COM")
+    // Files of this run (at most two: the driver's log and note), removed also when a signal
+    // ends the program.
+    std::vector<std::string> temporary_files;
+    // The child's TMPDIR becomes a directory of its own under it, removed with all it holds
+    // when the child ends, however it ends.
+    bool own_temporary_directory = false;
 };
 
-// Runs the child and waits for it. The outcome is `ran` (with its status), `not_executable`
-// (the system refused to run the file) or `failed`, with the reason in words.
+// Runs the child and waits for it. The child leads a process group of its own, which gets the
+// terminal's foreground while it runs; when the child ends, whatever is left of its group (a
+// transfer tool, a tee, a subshell) is ended before the program takes the terminal back. A
+// child stopped by Ctrl-Z stops the program with it. The outcome is `ran` (with its status),
+// `not_executable` (the system refused to run the file) or `failed`, with the reason in words.
 ExecResult run_child(const ChildLaunch& launch, Display& display);
 
-// For a host signal handler that is ending the program: sends SIGTERM and SIGHUP to the child
-// being waited for, if any (an interactive shell ignores SIGTERM but leaves on a hang-up), and
-// gives it a second to end, so it is gone before the terminal is put back. Safe in a signal
-// handler. (A child also receives SIGTERM by itself when the program dies, however it dies.)
+// For a host signal handler that is ending the program: ends the process group of the child
+// being waited for, if any (SIGTERM and SIGHUP, as an interactive shell ignores SIGTERM but
+// leaves on a hang-up; SIGKILL for what is left after a second), so it is gone before the
+// terminal is put back, and removes the run's temporary file. Safe in a signal handler. (The
+// child also receives SIGTERM by itself when the program dies, however it dies.)
 void end_running_child() noexcept;
 
 } // namespace quorel

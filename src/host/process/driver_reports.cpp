@@ -167,6 +167,13 @@ DriverReports::DriverReports(const std::map<std::string, std::string>& settings,
     if (!note_path_.empty()) set_variable(environment, "QUOREL_NOTE", note_path_);
 }
 
+std::vector<std::string> DriverReports::private_files() const {
+    std::vector<std::string> files;
+    if (own_log_) files.push_back(log_path_);
+    if (!note_path_.empty()) files.push_back(note_path_);
+    return files;
+}
+
 // Whatever the driver turned them into (a pipe, a link, an empty directory), they go.
 DriverReports::~DriverReports() {
     if (own_log_) std::remove(log_path_.c_str());

@@ -45,6 +45,9 @@ public:
     DriverReports(const DriverReports&) = delete;
     DriverReports& operator=(const DriverReports&) = delete;
 
+    // The private files made for the run, for removal also when a signal ends the program.
+    std::vector<std::string> private_files() const;
+
     // After the run: the log's new lines, the note and, in words, what went wrong with the log.
     void collect(ExecResult& result);
 

@@ -12,6 +12,8 @@ public:
     explicit HostDisplay(Terminal& terminal) : terminal_(terminal) {}
     void release_for_child() override { terminal_.release_for_child(); }
     void reclaim_after_child() override { terminal_.reclaim_after_child(); }
+    void give_terminal_to(int process_group) override { guard::give_foreground(process_group); }
+    void stop_with_child(int process_group) override { guard::stop_with_child(process_group); }
     void trap_break(volatile int* latch) override { guard::set_break_latch(latch); }
 
 private:

@@ -181,25 +181,45 @@ std::string KeyDecoder::filter_sequences(std::string_view bytes) {
 }
 
 void KeyDecoder::push(std::string_view raw) {
-    const std::string filtered = filter_sequences(raw);
-    std::string_view bytes = filtered;
-    while (!bytes.empty()) {
-        const std::size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
-        if (taken == 0) break; // the buffer is full: the rest of a burst is dropped
-        bytes.remove_prefix(taken);
+    const std::size_t waiting = waiting_.size() - fed_;
+    const std::size_t room = waiting < max_waiting_bytes ? max_waiting_bytes - waiting : 0;
+    // Dropped before the filter, so that it follows only what is decoded.
+    waiting_ += filter_sequences(raw.substr(0, room));
+    feed();
+}
+
+void KeyDecoder::feed() {
+    while (has_unfed()) {
+        const std::size_t taken = termkey_push_bytes(termkey_, waiting_.data() + fed_, waiting_.size() - fed_);
+        // (size_t)-1 or 0: libtermkey's buffer is full until keys are taken from it.
+        if (taken == static_cast<std::size_t>(-1) || taken == 0) break;
+        fed_ += taken;
+    }
+    if (!has_unfed()) {
+        waiting_.clear();
+        fed_ = 0;
+    } else if (fed_ >= max_waiting_bytes / 2) {
+        waiting_.erase(0, fed_);
+        fed_ = 0;
     }
 }
 
 std::optional<KeyEvent> KeyDecoder::next(std::uint64_t now_ms) {
     for (;;) {
+        feed();
         TermKeyKey key{};
         TermKeyResult result = termkey_getkey(termkey_, &key);
         if (result == TERMKEY_RES_AGAIN) {
-            if (!waiting_since_) waiting_since_ = now_ms;
-            if (now_ms - *waiting_since_ < static_cast<std::uint64_t>(esc_wait_ms)) return std::nullopt;
+            // With more bytes behind it, an unfinished sequence that fills libtermkey's whole
+            // buffer is settled at once: the rest cannot reach it.
+            if (!has_unfed()) {
+                if (!waiting_since_) waiting_since_ = now_ms;
+                if (now_ms - *waiting_since_ < static_cast<std::uint64_t>(esc_wait_ms)) return std::nullopt;
+            }
             result = termkey_getkey_force(termkey_, &key);
         }
         waiting_since_.reset();
+        if (result == TERMKEY_RES_NONE && has_unfed()) continue;
         if (result != TERMKEY_RES_KEY) return std::nullopt;
         // On some malformed input libtermkey reports a key whose type or symbol it never set:
         // both are read as plain numbers and checked before use.
@@ -221,6 +241,7 @@ std::optional<KeyEvent> KeyDecoder::next(std::uint64_t now_ms) {
 }
 
 std::optional<int> KeyDecoder::wait_for_rest(std::uint64_t now_ms) const {
+    if (has_unfed()) return 0;
     if (!waiting_since_) return std::nullopt;
     const std::uint64_t waited = now_ms - *waiting_since_;
     if (waited >= static_cast<std::uint64_t>(esc_wait_ms)) return 0;

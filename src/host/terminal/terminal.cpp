@@ -51,7 +51,7 @@ void Terminal::place_cursor_for_shell() {
 }
 
 void Terminal::present() {
-    if (!started_ || child_has_terminal_) return;
+    if (!started_ || child_has_terminal_ || guard::released_for_stop()) return;
     check_size();
     // Not an 80-column text mode: the program draws nothing, and neither does the terminal.
     if (video_.mode != 3 && video_.mode != 7 && video_.mode != 2) return;
@@ -60,9 +60,10 @@ void Terminal::present() {
 }
 
 void Terminal::check_size() {
-    if (!guard::take_resize()) return;
-    // The terminal may have wrapped or cleared what it showed, also when a shrink and a grow
-    // back both came before this look at the size: all of it is sent again.
+    if (!guard::take_screen_lost()) return;
+    // The terminal may have wrapped or cleared what it showed (also when a shrink and a grow
+    // back both came before this look at the size), or a shell drew on it while the program
+    // was stopped: all of it is sent again.
     size_ = session_.size();
     forget_shown(shown_);
 }

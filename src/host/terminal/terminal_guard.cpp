@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -38,6 +39,9 @@ struct Guard {
     volatile sig_atomic_t suspended = 0;
     volatile sig_atomic_t restored = 0;
     volatile sig_atomic_t resize_pending = 0;
+    volatile sig_atomic_t repaint_pending = 0;
+    volatile sig_atomic_t released_for_stop = 0; // the modes were undone for a job-control stop
+    volatile sig_atomic_t foreground_child = 0;  // the process group given the foreground
     std::atomic<volatile int*> break_latch{nullptr};
     bool handlers_installed = false;
     std::terminate_handler previous_terminate = nullptr;
@@ -46,7 +50,7 @@ struct Guard {
 
 Guard state;
 
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction previous_actions[NSIG];
 
@@ -55,6 +59,10 @@ void write_all(int fd, const char* data, std::size_t length) {
         const ssize_t done = ::write(fd, data, length);
         if (done < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN) { // the terminal is busy: a moment for it to take more
+                pollfd out{fd, POLLOUT, 0};
+                if (::poll(&out, 1, 100) > 0) continue;
+            }
             return; // the terminal is gone; nothing more to do
         }
         data += done;
@@ -98,14 +106,37 @@ void wake_program() {
     errno = saved_errno;
 }
 
+bool in_foreground() { return state.tty >= 0 && tcgetpgrp(state.tty) == getpgrp(); }
+
+// tcsetpgrp and tcsetattr from a background process group raise SIGTTOU, which would stop the
+// program; blocked, the call is made.
+void set_foreground(pid_t group) {
+    sigset_t ttou, saved;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &saved);
+    tcsetpgrp(state.tty, group);
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+void take_foreground_back() {
+    if (state.foreground_child == 0) return;
+    state.foreground_child = 0;
+    const int saved_errno = errno;
+    set_foreground(getpgrp());
+    errno = saved_errno;
+}
+
 void emergency_restore() {
     if (state.restored) return;
     state.restored = 1;
+    take_foreground_back();
     undo_all();
 }
 
 void on_ending_signal(int signal_number) {
-    if (signal_number == SIGINT) {
+    // Ctrl-\ is handled as Ctrl-C.
+    if (signal_number == SIGINT || signal_number == SIGQUIT) {
         if (state.suspended) return; // the child has the terminal and decides for itself
         if (volatile int* latch = state.break_latch.load()) {
             *latch = 1;
@@ -119,6 +150,7 @@ void on_ending_signal(int signal_number) {
 }
 
 void on_fatal_signal(int signal_number) {
+    if (auto hook = state.on_ending.load()) hook();
     emergency_restore();
     // The previous handler (the system's, or a sanitizer's report) takes it from here.
     sigaction(signal_number, &previous_actions[signal_number], nullptr);
@@ -130,19 +162,77 @@ void on_resize(int) {
     wake_program();
 }
 
+void on_stop(int);
+void on_continue(int);
+struct sigaction action_for(void (*handler)(int), int flags);
+
+// Stops the program as SIGTSTP's default does; returns once it is continued.
+void stop_now() {
+    const int saved_errno = errno;
+    struct sigaction stop_default {};
+    stop_default.sa_handler = SIG_DFL;
+    sigemptyset(&stop_default.sa_mask);
+    sigaction(SIGTSTP, &stop_default, nullptr);
+    sigset_t tstp, saved;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    raise(SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, &saved); // the stop comes here
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    const struct sigaction again = action_for(on_stop, SA_RESTART);
+    sigaction(SIGTSTP, &again, nullptr);
+    errno = saved_errno;
+}
+
+// A job-control stop: the terminal as it was found while the program is stopped. While a
+// child has the terminal the stop is the child's; when it stops, the program stops with it.
+void on_stop(int) {
+    if (state.restored) return stop_now();
+    if (state.suspended) {
+        if (state.foreground_child > 0) kill(-state.foreground_child, SIGTSTP);
+        return;
+    }
+    undo_all();
+    state.released_for_stop = 1;
+    stop_now();
+}
+
+// Continued: the program's modes again, if the program has the terminal's foreground (after
+// `bg` it takes them once it is brought back), and the whole screen sent again.
+void on_continue(int) {
+    if (state.released_for_stop && !state.suspended && !state.restored && in_foreground()) {
+        const int saved_errno = errno;
+        for (int i = 0; i < state.mode_count; ++i)
+            if (state.modes[i].active) apply_mode(state.modes[i]);
+        errno = saved_errno;
+        state.released_for_stop = 0;
+    }
+    state.repaint_pending = 1;
+    wake_program();
+}
+
 void on_terminate() {
+    if (auto hook = state.on_ending.load()) hook();
     restore_terminal();
     if (state.previous_terminate) state.previous_terminate();
     std::abort();
 }
 
-void install(int signal_number, void (*handler)(int), int flags) {
+struct sigaction action_for(void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     for (int blocked : ending_signals) sigaddset(&action.sa_mask, blocked);
     sigaddset(&action.sa_mask, SIGWINCH);
+    sigaddset(&action.sa_mask, SIGTTOU);
+    if (handler != on_continue) sigaddset(&action.sa_mask, SIGCONT);
+    if (handler != on_stop) sigaddset(&action.sa_mask, SIGTSTP);
     action.sa_flags = flags;
+    return action;
+}
+
+void install(int signal_number, void (*handler)(int), int flags) {
+    const struct sigaction action = action_for(handler, flags);
     sigaction(signal_number, &action, &previous_actions[signal_number]);
 }
 
@@ -150,6 +240,8 @@ void install_handlers() {
     for (int s : ending_signals) install(s, on_ending_signal, SA_RESTART);
     for (int s : fatal_signals) install(s, on_fatal_signal, 0);
     install(SIGWINCH, on_resize, SA_RESTART);
+    install(SIGTSTP, on_stop, SA_RESTART);
+    install(SIGCONT, on_continue, SA_RESTART);
     state.previous_terminate = std::set_terminate(on_terminate);
     state.handlers_installed = true;
 }
@@ -158,7 +250,7 @@ void remove_handlers() {
     if (!state.handlers_installed) return;
     for (int s : ending_signals) sigaction(s, &previous_actions[s], nullptr);
     for (int s : fatal_signals) sigaction(s, &previous_actions[s], nullptr);
-    sigaction(SIGWINCH, &previous_actions[SIGWINCH], nullptr);
+    for (int s : {SIGWINCH, SIGTSTP, SIGCONT}) sigaction(s, &previous_actions[s], nullptr);
     std::set_terminate(state.previous_terminate);
     state.handlers_installed = false;
 }
@@ -195,6 +287,9 @@ void take_terminal(int tty_fd, const termios& original, int wake_fd) {
     state.suspended = 0;
     state.restored = 0;
     state.resize_pending = 0;
+    state.repaint_pending = 0;
+    state.released_for_stop = 0;
+    state.foreground_child = 0;
     state.break_latch = nullptr;
     install_handlers();
 }
@@ -247,16 +342,35 @@ void resume_modes() {
 void restore_terminal() {
     if (!state.restored) {
         state.restored = 1;
-        if (!state.suspended) undo_all();
+        take_foreground_back();
+        if (!state.suspended && !state.released_for_stop) undo_all();
     }
     remove_handlers();
 }
 
+void give_foreground(int process_group) {
+    if (state.restored || process_group <= 0 || !in_foreground()) return;
+    state.foreground_child = process_group;
+    set_foreground(process_group);
+}
+
+void take_foreground() { take_foreground_back(); }
+
+bool released_for_stop() { return state.released_for_stop != 0; }
+
+void stop_with_child(int process_group) {
+    const bool had_foreground = state.foreground_child == process_group;
+    take_foreground_back();
+    stop_now();
+    if (had_foreground) give_foreground(process_group);
+}
+
 void set_break_latch(volatile int* latch) { state.break_latch = latch; }
 
-bool take_resize() {
-    if (!state.resize_pending) return false;
+bool take_screen_lost() {
+    if (!state.resize_pending && !state.repaint_pending) return false;
     state.resize_pending = 0;
+    state.repaint_pending = 0;
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The process-wide part of the terminal that signal handlers reach: the stack of terminal modes
 // the program switched on, each with its undo, and the handlers that put the terminal back on
-// every end (SIGTERM, SIGHUP, SIGINT outside the break trap, fatal signals, an uncaught
-// exception). Everything a handler runs here is async-signal-safe: fixed buffers, write(2),
+// every end (SIGTERM, SIGHUP, SIGINT and SIGQUIT outside the break trap, fatal signals, an
+// uncaught exception) and for a job-control stop (SIGTSTP, SIGCONT). Everything a handler runs here is async-signal-safe: fixed buffers, write(2),
 // tcsetattr(3), ioctl(2).
 #pragma once
 
@@ -23,10 +23,21 @@ int push_sound_off();
 // Turns a mode on or off where it stands on the stack (the mouse comes and goes).
 void set_mode_active(int index, bool active);
 
-// Normal modes for a child program, and back. While the child has the terminal, Ctrl-C is the
-// child's (Quorel ignores its SIGINT).
+// Normal modes for a child program, and back. While the child has the terminal, Ctrl-C and
+// Ctrl-\ are the child's (Quorel ignores its SIGINT and SIGQUIT).
 void suspend_modes();
 void resume_modes();
+
+// The child's process group gets the terminal's foreground (its keys, Ctrl-C, Ctrl-Z), if the
+// program has it; take_foreground() takes it back, as every end of the program does.
+void give_foreground(int process_group);
+void take_foreground();
+// The child stopped (Ctrl-Z): the program stops too, as SIGTSTP stops it, and once continued
+// gives the child the foreground again.
+void stop_with_child(int process_group);
+// Whether the program was stopped and continued without the terminal's foreground (`bg`): it
+// draws nothing until it has the terminal again.
+bool released_for_stop();
 
 // Runs the whole stack, top down, and gives the signals back their previous handlers. Safe to
 // call more than once.
@@ -35,8 +46,9 @@ void restore_terminal();
 // Ctrl-C stores 1 into `latch` from now on instead of ending the program; null ends the trap.
 void set_break_latch(volatile int* latch);
 
-// Whether the terminal's size changed since the last call (SIGWINCH).
-bool take_resize();
+// Whether the terminal's size changed (SIGWINCH), or it was given back after a stop (SIGCONT),
+// since the last call: either way what it shows is to be sent again whole.
+bool take_screen_lost();
 
 // Runs first when a signal or a hang-up ends the program: for ending the child program that
 // has the terminal. Must be async-signal-safe.

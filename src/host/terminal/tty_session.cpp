@@ -42,7 +42,9 @@ TtySession::~TtySession() {
 }
 
 bool TtySession::open(std::string* error) {
-    tty_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking: after a stop and `fg` the bytes a wait saw may have gone to the shell, and
+    // a read must not then hang until the next key.
+    tty_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (tty_ < 0) {
         if (error) *error = std::string("there is no terminal to draw on (/dev/tty: ") + std::strerror(errno) + ")";
         return false;
@@ -76,6 +78,7 @@ void TtySession::suspend_for_child() {
 }
 
 void TtySession::resume_after_child() {
+    guard::take_foreground();
     if (in_program_modes_) guard::resume_modes();
 }
 

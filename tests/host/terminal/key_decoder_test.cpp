@@ -106,6 +106,61 @@ TEST(KeyDecoderEsc, NoBytesMeansNoWait) {
     EXPECT_FALSE(decoder.wait_for_rest(0));
 }
 
+// `size` bytes of a letter and a Down key over and over, so that sequences straddle every
+// boundary of libtermkey's buffer; a cut may end in half a sequence.
+std::string burst(std::size_t size) {
+    std::string bytes;
+    while (bytes.size() < size) bytes += "q\x1b[B";
+    bytes.resize(size);
+    return bytes;
+}
+
+// The keys of `bytes` read as a terminal delivers a slow typist: 16 bytes at a time.
+std::vector<Key> decode_in_pieces(std::string_view bytes) {
+    KeyDecoder decoder("xterm-256color", true);
+    std::vector<Key> keys;
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+        for (const Key& k : decode(decoder, bytes.substr(at, 16))) keys.push_back(k);
+    }
+    return keys;
+}
+
+class KeyDecoderBurst : public ::testing::TestWithParam<std::size_t> {};
+
+// A paste arrives as one read: every byte of it counts, as when typed.
+TEST_P(KeyDecoderBurst, OneBigPushDecodesInFull) {
+    const std::string bytes = burst(GetParam());
+    KeyDecoder decoder("xterm-256color", true);
+    const std::vector<Key> keys = decode(decoder, bytes);
+    EXPECT_GE(keys.size(), GetParam() / 2);
+    EXPECT_EQ(keys, decode_in_pieces(bytes));
+    EXPECT_EQ(decode(decoder, "z"), (std::vector<Key>{key('z', 44)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundBufferSizes, KeyDecoderBurst,
+                         ::testing::Values(255, 256, 257, 4095, 4096, 4097, 65535, max_waiting_bytes));
+
+// Beyond the limit the rest of a burst is dropped, and what comes later is read again.
+TEST(KeyDecoderBurstLimit, ExcessIsDroppedAndLaterKeysCount) {
+    const std::vector<Key> kept = decode_in_pieces(burst(max_waiting_bytes));
+    for (std::size_t size : {max_waiting_bytes + 1, max_waiting_bytes + 3, std::size_t{1} << 20}) {
+        KeyDecoder decoder("xterm-256color", true);
+        EXPECT_EQ(decode(decoder, burst(size)), kept) << size;
+        EXPECT_EQ(decode(decoder, "z"), (std::vector<Key>{key('z', 44)})) << size;
+    }
+    // Bytes pushed twice before any key is taken count together against the limit: what is
+    // kept is the start of both, without a gap, and the tail is dropped.
+    KeyDecoder decoder("xterm-256color", true);
+    decoder.push(burst(40000));
+    std::vector<Key> both = decode(decoder, burst(40000));
+    std::vector<Key> all = decode_in_pieces(burst(80000));
+    ASSERT_GE(both.size(), kept.size());
+    ASSERT_LT(both.size(), all.size());
+    all.resize(both.size());
+    EXPECT_EQ(both, all);
+}
+
+
 // A terminal that sends Alt as the eighth bit (xterm's metaSendsEscape off) outside UTF-8: a
 // letter with the high bit is Alt+letter, like Esc and the letter; other high bytes are no key.
 TEST(KeyDecoderEightBit, WithoutUtf8AHighLetterIsAltAndOtherHighBytesNoKey) {
