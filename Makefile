@@ -17,10 +17,13 @@ all:
 deps:
 	scripts/install-deps.sh all
 
-# Every test (unit, scenario, end-to-end) under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then each fuzz target for FUZZ_SECONDS (default 20).
+# First the program alone as released, where a compiler warning is an error; then every test
+# (unit, scenario, end-to-end) under AddressSanitizer and UndefinedBehaviorSanitizer, then each
+# fuzz target for FUZZ_SECONDS (default 20).
 test:
 	scripts/install-deps.sh test
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUOREL_TESTS=OFF -DQUOREL_WERROR=ON >/dev/null
+	cmake --build build-release -j $(JOBS)
 	cmake -S . -B build-test -DQUOREL_SANITIZE=ON -DQUOREL_TESTS=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS) -LE e2e
@@ -55,4 +58,4 @@ deb:
 	scripts/deb.sh
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-deb
+	rm -rf build build-release build-test build-bench build-fuzz build-deb

@@ -21,7 +21,7 @@ std::vector<FileEntry> random_entries(std::size_t n) {
     std::vector<FileEntry> entries(n);
     for (std::size_t i = 0; i < n; ++i) {
         FileEntry& e = entries[i];
-        std::string name = "F" + std::to_string(rng() % 10000000);
+        std::string name = std::string("F").append(std::to_string(rng() % 10000000));
         const char* ext = exts[rng() % 6];
         if (*ext) name += std::string(".") + ext;
         std::snprintf(e.name, sizeof e.name, "%s", name.substr(0, 12).c_str());

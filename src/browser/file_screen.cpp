@@ -5,7 +5,6 @@
 #include "browser/statistics.h"
 
 #include <new>
-#include <optional>
 
 namespace quorel {
 namespace {
@@ -190,11 +189,14 @@ bool file_scroll_bar_shown(FileScreen& screen) {
 // A left click: on a bar entry it opens the bar there; on a line it moves the highlight there,
 // and a second click on that line (the second of a double click too) picks it; above or below
 // the scroll bar's thumb it pages.
-// `clicked` is the entry the previous click highlighted, if the previous input was that click.
-KeyOutcome act_on_click(FileScreen& screen, const KeyInput& in, std::optional<std::size_t>& clicked) {
+// `clicked` is the entry the previous click highlighted, if the previous input was that click,
+// else no_click.
+constexpr std::size_t no_click = static_cast<std::size_t>(-1);
+
+KeyOutcome act_on_click(FileScreen& screen, const KeyInput& in, std::size_t& clicked) {
     Kit& kit = screen.view.kit;
-    const std::optional<std::size_t> before = clicked;
-    clicked.reset();
+    const std::size_t before = clicked;
+    clicked = no_click;
     bool opened = false;
     const int code = run_bar_for_click(kit, screen.view.state.file_bar, in.row, in.col, screen.window, opened);
     if (opened) {
@@ -259,7 +261,7 @@ int show_file_list(BrowserView& view, const DirectoryNode* node) {
     print_centered(kit, 0, current_window(kit).colors.bright, screen.pattern);
     draw_file_page(screen);
 
-    std::optional<std::size_t> clicked; // the line the previous input, a click, highlighted
+    std::size_t clicked = no_click; // the line the previous input, a click, highlighted
     for (;;) {
         if (screen.reread) {
             screen.reread = false;
@@ -277,7 +279,7 @@ int show_file_list(BrowserView& view, const DirectoryNode* node) {
         if (in.click) {
             outcome = act_on_click(screen, in, clicked);
         } else {
-            clicked.reset();
+            clicked = no_click;
             const int k = in.key;
             bool opened = false;
             const int code = menu_code(screen, k, opened);
