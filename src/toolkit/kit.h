@@ -6,8 +6,8 @@
 // top-left cell, frame included. Dialog positions are screen positions; a negative row or
 // column centres the dialog on that axis. Key values are the character code (1 to 255) or
 // minus the scan code for keys without one (Up -72, Down -80, Left -75, Right -77, Home -71,
-// End -79, PgUp -73, PgDn -81, keypad plus -78 when the grey keys are kept apart, Alt+letter
-// minus the letter's scan code).
+// End -79, PgUp -73, PgDn -81, Shift+Tab -15, keypad plus -78 when the grey keys are kept
+// apart, Alt+letter minus the letter's scan code).
 #pragma once
 
 #include "platform/machine.h"
@@ -32,9 +32,9 @@ inline constexpr int style_single_frame = 2; // single lines all round
 inline constexpr int style_double_frame = 3; // double lines all round
 
 namespace key {
-inline constexpr int enter = 13, escape = 27, space = 32, slash = 47, backspace = 8;
+inline constexpr int enter = 13, escape = 27, space = 32, slash = 47, backspace = 8, tab = 9;
 inline constexpr int up = -72, down = -80, left = -75, right = -77, home = -71, end = -79,
-                     page_up = -73, page_down = -81, keypad_plus = -78;
+                     page_up = -73, page_down = -81, keypad_plus = -78, shift_tab = -15;
 // The key value of Alt+letter.
 int alt(char letter);
 } // namespace key

@@ -1,3 +1,4 @@
+#include "toolkit/label_row.h"
 #include "toolkit/menu_list.h"
 
 #include <algorithm>
@@ -8,47 +9,22 @@ using namespace kit_detail;
 
 namespace {
 
-// Where the entries stand on the bar row: each as its text with a blank on either side.
-struct BarLayout {
-    int row = 0, left = 0, right = 0;
-    std::vector<int> cols;
-    std::vector<int> hot;
-};
-
-BarLayout layout_of(Kit& kit, const MenuBar& bar) {
+// The bar's entries as labels on the current window's top row, from its second column.
+LabelRow labels_of(Kit& kit, const MenuBar& bar) {
     const Window& w = current_window(kit);
-    BarLayout layout;
-    layout.row = w.top;
-    layout.left = w.left;
-    layout.right = w.right;
-    int col = w.left + 1;
-    for (const BarEntry& entry : bar) {
-        layout.cols.push_back(col);
-        layout.hot.push_back(hot_letter(entry.text));
-        col += static_cast<int>(entry.text.size()) + 2;
-    }
-    return layout;
+    std::vector<std::string> texts;
+    for (const BarEntry& entry : bar) texts.push_back(entry.text);
+    return lay_out_labels(w.top, w.left + 1, 0, w.right, std::move(texts));
 }
 
-void draw_bar(Video& video, const MenuBar& bar, const BarLayout& layout, int lit, std::uint8_t text_attr,
-              std::uint8_t highlight_attr, std::uint8_t bright_attr) {
-    fill(video, Rect{layout.row, layout.left, layout.row, layout.right}, ' ', text_attr);
-    for (std::size_t i = 0; i < bar.size(); ++i) {
-        const bool is_lit = static_cast<int>(i) == lit;
-        const std::uint8_t attr = is_lit ? highlight_attr : text_attr;
-        put_text(video, layout.row, layout.cols[i], " " + bar[i].text + " ", attr, layout.right);
-        if (!is_lit && layout.hot[i] >= 0 && layout.cols[i] + 1 + layout.hot[i] <= layout.right)
-            put(video, layout.row, layout.cols[i] + 1 + layout.hot[i],
-                static_cast<std::uint8_t>(bar[i].text[static_cast<std::size_t>(layout.hot[i])]), bright_attr);
-    }
+Rect bar_row_of(Kit& kit) {
+    const Window& w = current_window(kit);
+    return Rect{w.top, w.left, w.top, w.right};
 }
 
-int entry_under(const MenuBar& bar, const BarLayout& layout, int row, int col) {
-    if (row != layout.row) return -1;
-    for (std::size_t i = 0; i < bar.size(); ++i)
-        if (col >= layout.cols[i] && col < layout.cols[i] + static_cast<int>(bar[i].text.size()) + 2)
-            return static_cast<int>(i);
-    return -1;
+void draw_bar(Video& video, const Rect& bar_row, const LabelRow& labels, int lit, const WindowColors& colors) {
+    fill(video, bar_row, ' ', colors.text);
+    draw_labels(video, labels, lit, colors);
 }
 
 MenuList list_of(const std::vector<PullDownItem>& items, const WindowColors& colors) {
@@ -67,27 +43,29 @@ MenuList list_of(const std::vector<PullDownItem>& items, const WindowColors& col
     return list;
 }
 
-// An open pull-down or cascade: its items, the list drawn from them and the popup showing it.
+// A pull-down or cascade: its items, the list drawn from them and the popup showing it; closed
+// while it has no items.
 struct OpenMenu {
     const std::vector<PullDownItem>* items = nullptr;
     MenuList list;
+    explicit operator bool() const { return items != nullptr; }
 };
 
-std::optional<OpenMenu> open_menu(Kit& kit, const std::vector<PullDownItem>& items, int top, int left,
+OpenMenu open_menu(Kit& kit, const std::vector<PullDownItem>& items, int top, int left,
                                   const WindowColors& colors) {
     OpenMenu menu;
     menu.items = &items;
     menu.list = list_of(items, colors);
     menu.list.box = place_box(kit, top, left, static_cast<int>(items.size()) + 2, inner_width(menu.list.lines) + 2);
-    if (open_popup_with(kit, menu.list.box, {}, colors) == 0) return std::nullopt;
+    if (open_popup_with(kit, menu.list.box, {}, colors) == 0) return OpenMenu{};
     select_line(menu.list, 0);
     return menu;
 }
 
-void close_menu(Kit& kit, std::optional<OpenMenu>& menu) {
+void close_menu(Kit& kit, OpenMenu& menu) {
     if (!menu) return;
     close_popup(kit);
-    menu.reset();
+    menu = OpenMenu{};
 }
 
 bool same_key(int key, int wanted) { return wanted != 0 && key == wanted; }
@@ -107,10 +85,155 @@ void check_items(std::vector<PullDownItem>& items, int code, bool on) {
     }
 }
 
+// What an event did to an open bar: nothing yet, or the bar is done with this result.
+using Outcome = std::optional<int>;
+
+// A menu bar while it runs: the lit entry, its pull-down and the cascade opened from it. It
+// puts the bar row back as it was when it goes.
+class OpenBar {
+public:
+    OpenBar(Kit& kit, const MenuBar& bar, const std::vector<int>& exit_keys, const WindowColors& colors)
+        : kit_(kit), video_(kit.machine.video), bar_(bar), exit_keys_(exit_keys), colors_(colors),
+          labels_(labels_of(kit, bar)), bar_row_(bar_row_of(kit)), row_before_(save_cells(video_, bar_row_)) {}
+    ~OpenBar() {
+        close_menu(kit_, cascade_);
+        close_menu(kit_, pull_);
+        restore_cells(video_, bar_row_, row_before_);
+    }
+    OpenBar(const OpenBar&) = delete;
+    OpenBar& operator=(const OpenBar&) = delete;
+
+    void draw() const {
+        draw_bar(video_, bar_row_, labels_, current_, colors_);
+        if (pull_) draw_list(video_, pull_.list);
+        if (cascade_) draw_list(video_, cascade_.list);
+    }
+
+    // Moving to an entry: one without a pull-down is chosen at once.
+    Outcome go_to_entry(int index) {
+        open_entry(index);
+        const BarEntry& entry = bar_[static_cast<std::size_t>(index)];
+        if (entry.pull_down.empty()) return entry.code;
+        return std::nullopt;
+    }
+
+    Outcome click(int row, int col) {
+        if (cascade_ && cascade_.list.box.contains(row, col)) {
+            const int line = line_at(cascade_.list, row, col);
+            return line < 0 ? Outcome{} : choose_line(line);
+        }
+        if (pull_ && pull_.list.box.contains(row, col)) {
+            const int line = line_at(pull_.list, row, col);
+            if (line < 0) return std::nullopt;
+            close_menu(kit_, cascade_);
+            return choose_line(line);
+        }
+        const int entry = label_at(labels_, row, col);
+        if (entry < 0) return 0; // a click away from the menus closes the bar
+        return go_to_entry(entry);
+    }
+
+    Outcome key(int key) {
+        if (key == key::escape) return escape();
+        if (key == key::left || key == key::right) return sideways(key);
+        if (key == key::enter) return enter();
+        if (MenuList* list = top_list()) {
+            if (move_in_list(*list, key)) return std::nullopt;
+            if (const int line = hot_line(*list, key); line >= 0) {
+                list->selected = line;
+                return choose_line(line);
+            }
+        } else if (const int entry = label_with_hot_key(labels_, key); entry >= 0) {
+            return go_to_entry(entry);
+        }
+        if (const int alt = menu_bar_alt_key(bar_, key)) return go_to_entry(alt - 1);
+        return exit_key(key);
+    }
+
+private:
+    void open_entry(int index) {
+        close_menu(kit_, cascade_);
+        close_menu(kit_, pull_);
+        current_ = index;
+        const BarEntry& entry = bar_[static_cast<std::size_t>(index)];
+        if (!entry.pull_down.empty())
+            pull_ = open_menu(kit_, entry.pull_down, labels_.row + 1, labels_.cols[static_cast<std::size_t>(index)],
+                              colors_);
+    }
+
+    // The list keys go to: the cascade, else the pull-down; none when the entry has no pull-down.
+    MenuList* top_list() {
+        if (cascade_) return &cascade_.list;
+        return pull_ ? &pull_.list : nullptr;
+    }
+
+    // Enter, a hot letter or a click on a line: a cascade opens beside its item, any other
+    // item is chosen.
+    Outcome choose_line(int line) {
+        const OpenMenu& menu = cascade_ ? cascade_ : pull_;
+        const PullDownItem& item = (*menu.items)[static_cast<std::size_t>(line)];
+        if (cascade_ || item.cascade.empty()) return item.code;
+        pull_.list.selected = line;
+        draw_list(video_, pull_.list);
+        const int item_row = pull_.list.box.top + 1 + line - pull_.list.first_shown;
+        cascade_ = open_menu(kit_, item.cascade, item_row - 1, pull_.list.box.right + 1, colors_);
+        return std::nullopt;
+    }
+
+    // Esc closes the cascade, else the bar.
+    Outcome escape() {
+        if (!cascade_) return 0;
+        close_menu(kit_, cascade_);
+        return std::nullopt;
+    }
+
+    // Left in a cascade goes back to its pull-down; Right on an item with a cascade opens it;
+    // otherwise both move along the bar.
+    Outcome sideways(int key) {
+        if (key == key::left && cascade_) {
+            close_menu(kit_, cascade_);
+            return std::nullopt;
+        }
+        if (key == key::right && !cascade_ && pull_ && pull_.list.selected >= 0 &&
+            pull_.list.lines[static_cast<std::size_t>(pull_.list.selected)].cascade)
+            return choose_line(pull_.list.selected);
+        const int n = static_cast<int>(bar_.size());
+        open_entry((current_ + (key == key::left ? n - 1 : 1)) % n);
+        return std::nullopt;
+    }
+
+    // Enter chooses the lit line, or the entry itself when it has no pull-down.
+    Outcome enter() {
+        const MenuList* list = top_list();
+        if (!list) return bar_[static_cast<std::size_t>(current_)].code;
+        if (list->selected < 0) return std::nullopt;
+        return choose_line(list->selected);
+    }
+
+    // An exit key closes the bar with minus its place (from 1) in the list.
+    Outcome exit_key(int key) const {
+        const auto exit = std::find(exit_keys_.begin(), exit_keys_.end(), key);
+        if (key == 0 || exit == exit_keys_.end()) return std::nullopt;
+        return -static_cast<int>(exit - exit_keys_.begin()) - 1;
+    }
+
+    Kit& kit_;
+    Video& video_;
+    const MenuBar& bar_;
+    const std::vector<int>& exit_keys_;
+    const WindowColors colors_;
+    const LabelRow labels_;
+    const Rect bar_row_;
+    const std::vector<Cell> row_before_;
+    int current_ = 0;
+    OpenMenu pull_, cascade_;
+};
+
 } // namespace
 
 void draw_menu_bar(Kit& kit, const MenuBar& bar, std::uint8_t text_attr, std::uint8_t bright_attr) {
-    draw_bar(kit.machine.video, bar, layout_of(kit, bar), -1, text_attr, text_attr, bright_attr);
+    draw_bar(kit.machine.video, bar_row_of(kit), labels_of(kit, bar), -1,
+             WindowColors{text_attr, text_attr, bright_attr, text_attr});
 }
 
 int menu_bar_alt_key(const MenuBar& bar, int key) {
@@ -123,7 +246,7 @@ int menu_bar_alt_key(const MenuBar& bar, int key) {
 }
 
 int menu_bar_entry_at(Kit& kit, const MenuBar& bar, int row, int col) {
-    return entry_under(bar, layout_of(kit, bar), row, col) + 1;
+    return label_at(labels_of(kit, bar), row, col) + 1;
 }
 
 int menu_bar_accelerator(const MenuBar& bar, int key) {
@@ -141,150 +264,16 @@ void check_menu_item(MenuBar& bar, int code, bool on) {
 int run_menu_bar(Kit& kit, const MenuBar& bar, int entry, const std::vector<int>& exit_keys,
                  std::uint8_t text_attr, std::uint8_t highlight_attr, std::uint8_t bright_attr) {
     if (bar.empty()) return 0;
-    Video& video = kit.machine.video;
-    const CursorKeeper cursor(video);
-    const BarLayout layout = layout_of(kit, bar);
-    const Rect bar_row{layout.row, layout.left, layout.row, layout.right};
-    const std::vector<Cell> row_before = save_cells(video, bar_row);
-    const WindowColors colors{text_attr, highlight_attr, bright_attr, text_attr};
-    const int n = static_cast<int>(bar.size());
-
-    int current = std::clamp(entry - 1, 0, n - 1);
-    std::optional<OpenMenu> pull, cascade;
-    auto open_entry = [&](int index) {
-        close_menu(kit, cascade);
-        close_menu(kit, pull);
-        current = index;
-        const BarEntry& e = bar[static_cast<std::size_t>(current)];
-        if (!e.pull_down.empty())
-            pull = open_menu(kit, e.pull_down, layout.row + 1, layout.cols[static_cast<std::size_t>(current)], colors);
-    };
-    // Enter, a hot letter or a click on a line: a cascade opens beside its item, any other
-    // item is chosen. True with `code` set when the bar is done.
-    auto choose_line = [&](int line, int& code) {
-        if (cascade) {
-            code = (*cascade->items)[static_cast<std::size_t>(line)].code;
-            return true;
-        }
-        const PullDownItem& item = (*pull->items)[static_cast<std::size_t>(line)];
-        if (item.cascade.empty()) {
-            code = item.code;
-            return true;
-        }
-        pull->list.selected = line;
-        draw_list(video, pull->list);
-        const int item_row = pull->list.box.top + 1 + line - pull->list.first_shown;
-        cascade = open_menu(kit, item.cascade, item_row - 1, pull->list.box.right + 1, colors);
-        return false;
-    };
-    // Moving to an entry: one without a pull-down is chosen at once.
-    auto go_to_entry = [&](int index, int& code) {
-        open_entry(index);
-        if (bar[static_cast<std::size_t>(index)].pull_down.empty()) {
-            code = bar[static_cast<std::size_t>(index)].code;
-            return true;
-        }
-        return false;
-    };
-
-    int result = 0;
-    // Opened at an entry without a pull-down (its Alt+letter): that entry is chosen.
-    const bool chosen_at_once = go_to_entry(current, result);
-    while (!chosen_at_once) {
-        draw_bar(video, bar, layout, current, text_attr, highlight_attr, bright_attr);
-        if (pull) draw_list(video, pull->list);
-        if (cascade) draw_list(video, cascade->list);
-        MenuList* top = cascade ? &cascade->list : (pull ? &pull->list : nullptr);
+    const CursorKeeper cursor(kit.machine.video);
+    OpenBar open(kit, bar, exit_keys, WindowColors{text_attr, highlight_attr, bright_attr, text_attr});
+    // Opened at an entry without a pull-down (its Alt+letter): that entry is chosen at once.
+    Outcome done = open.go_to_entry(std::clamp(entry - 1, 0, static_cast<int>(bar.size()) - 1));
+    while (!done) {
+        open.draw();
         const Input in = read_input(kit);
-
-        if (in.click) {
-            if (cascade && cascade->list.box.contains(in.row, in.col)) {
-                const int line = line_at(cascade->list, in.row, in.col);
-                if (line >= 0 && choose_line(line, result)) break;
-                continue;
-            }
-            if (pull && pull->list.box.contains(in.row, in.col)) {
-                const int line = line_at(pull->list, in.row, in.col);
-                if (line < 0) continue;
-                close_menu(kit, cascade);
-                if (choose_line(line, result)) break;
-                continue;
-            }
-            const int under = entry_under(bar, layout, in.row, in.col);
-            if (under < 0) {
-                result = 0; // a click away from the menus closes the bar
-                break;
-            }
-            if (go_to_entry(under, result)) break;
-            continue;
-        }
-
-        const int key = in.key;
-        if (key == key::escape) {
-            if (cascade) {
-                close_menu(kit, cascade);
-                continue;
-            }
-            result = 0;
-            break;
-        }
-        // Left in a cascade goes back to its pull-down; Right on an item with a cascade opens
-        // it; otherwise both move along the bar.
-        if (key == key::left && cascade) {
-            close_menu(kit, cascade);
-            continue;
-        }
-        if (key == key::right && !cascade && pull && pull->list.selected >= 0 &&
-            pull->list.lines[static_cast<std::size_t>(pull->list.selected)].cascade) {
-            choose_line(pull->list.selected, result);
-            continue;
-        }
-        if (key == key::left || key == key::right) {
-            open_entry((current + (key == key::left ? n - 1 : 1)) % n);
-            continue;
-        }
-        if (key == key::enter) {
-            if (top && top->selected >= 0) {
-                if (choose_line(top->selected, result)) break;
-            } else if (!top) {
-                result = bar[static_cast<std::size_t>(current)].code;
-                break;
-            }
-            continue;
-        }
-        if (top && move_in_list(*top, key)) continue;
-        if (top) {
-            const int line = hot_line(*top, key);
-            if (line >= 0) {
-                top->selected = line;
-                if (choose_line(line, result)) break;
-                continue;
-            }
-        } else {
-            int under = -1;
-            for (int i = 0; i < n && under < 0; ++i)
-                if (layout.hot[static_cast<std::size_t>(i)] >= 0 &&
-                    is_hot_key(key, bar[static_cast<std::size_t>(i)].text[static_cast<std::size_t>(layout.hot[static_cast<std::size_t>(i)])]))
-                    under = i;
-            if (under >= 0) {
-                if (go_to_entry(under, result)) break;
-                continue;
-            }
-        }
-        if (const int alt = menu_bar_alt_key(bar, key)) {
-            if (go_to_entry(alt - 1, result)) break;
-            continue;
-        }
-        const auto exit = std::find(exit_keys.begin(), exit_keys.end(), key);
-        if (key != 0 && exit != exit_keys.end()) {
-            result = -static_cast<int>(exit - exit_keys.begin()) - 1;
-            break;
-        }
+        done = in.click ? open.click(in.row, in.col) : open.key(in.key);
     }
-    close_menu(kit, cascade);
-    close_menu(kit, pull);
-    restore_cells(video, bar_row, row_before);
-    return result;
+    return *done;
 }
 
 } // namespace quorel
