@@ -105,15 +105,17 @@ struct Kit {
     bool mouse_ever_on = false; // mouse_on has run in this program
 };
 
-// --- start, cursor, keys, tones --------------------------------------------------------------
+// --- the screen, the cursor and the mouse -------------------------------------------------------
 void init_screen(Kit& kit); // window 0 over the whole screen
 void mouse_on(Kit& kit);
 void mouse_off(Kit& kit);
 void show_cursor(Kit& kit);
 void hide_cursor(Kit& kit);
 void move_cursor(Kit& kit, int row, int col); // window-relative; moves the hardware cursor
-int get_key(Kit& kit);                        // waits; a left click gives the left-click key,
-                                              // a right click Esc, the wheel Up and Down
+
+// --- keys ----------------------------------------------------------------------------------------
+// Waits for a key; a left click gives the left-click key, a right click Esc, the wheel Up and Down.
+int get_key(Kit& kit);
 // One key, or a left click at a screen cell (key then holds the left-click key).
 struct KeyInput {
     int key = 0;
@@ -121,9 +123,11 @@ struct KeyInput {
     int row = 0, col = 0;
 };
 KeyInput get_input(Kit& kit); // waits, as get_key
+void trap_break(Kit& kit, volatile int* latch); // Ctrl-C then stores 1 into *latch instead of ending the program
+
+// --- tones ---------------------------------------------------------------------------------------
 void error_beep(Kit& kit);
 void sound(Kit& kit, int hertz, int ticks); // tone for `ticks` clock ticks, then silence
-void trap_break(Kit& kit, volatile int* latch);
 
 // --- windows -------------------------------------------------------------------------------------
 int create_window(Kit& kit, int top, int left, int bottom, int right); // id, or 0 when none is free
