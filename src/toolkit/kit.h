@@ -39,11 +39,18 @@ inline constexpr int up = -72, down = -80, left = -75, right = -77, home = -71, 
 int alt(char letter);
 } // namespace key
 
+// Video attributes the kit starts with: the background colour in the high nibble, the
+// foreground in the low one.
+namespace video_attr {
+inline constexpr std::uint8_t grey_on_black = 0x07, dark_grey_on_black = 0x08, white_on_black = 0x0F;
+inline constexpr std::uint8_t black_on_grey = 0x70, blue_on_grey = 0x71, white_on_blue = 0x1F;
+} // namespace video_attr
+
 struct WindowColors {
-    std::uint8_t text = 0x07;
-    std::uint8_t highlight = 0x70;
-    std::uint8_t bright = 0x0F;
-    std::uint8_t border = 0x07;
+    std::uint8_t text = video_attr::grey_on_black;
+    std::uint8_t highlight = video_attr::black_on_grey;
+    std::uint8_t bright = video_attr::white_on_black;
+    std::uint8_t border = video_attr::grey_on_black;
 };
 
 struct Window {
@@ -94,8 +101,10 @@ struct Kit {
     Machine& machine;
     std::array<std::optional<Window>, max_windows> windows{};
     int current = 0;
-    WindowColors dialog_colors{0x70, 0x1F, 0x71, 0x70};
-    WindowColors menu_colors{0x70, 0x1F, 0x71, 0x70};
+    // Black on grey, the highlight white on blue, hot letters blue.
+    WindowColors dialog_colors{video_attr::black_on_grey, video_attr::white_on_blue, video_attr::blue_on_grey,
+                               video_attr::black_on_grey};
+    WindowColors menu_colors = dialog_colors;
     // Settings.
     bool popup_shadow = true;
     bool keypad_grey_keys = false; // keypad plus reads -78 when on, '+' when off
