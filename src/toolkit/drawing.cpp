@@ -83,7 +83,8 @@ void draw_frame(Video& video, const Rect& r, int style, std::uint8_t attr) {
 
 void draw_title(Video& video, const Rect& r, std::string_view title, std::uint8_t attr) {
     if (title.empty()) return;
-    const std::string padded = " " + std::string(title) + " ";
+    std::string padded = " ";
+    padded.append(title).push_back(' ');
     const int room = r.width() - 2;
     const int length = static_cast<int>(padded.size());
     const int col = r.left + 1 + std::max(0, (room - length) / 2);
