@@ -27,27 +27,27 @@ MenuList list_of(const std::vector<PullDownItem>& items, const WindowColors& col
 
 // A pull-down or cascade: its items, the list drawn from them and the popup showing it; closed
 // while it has no items.
-struct OpenMenu {
+struct MenuPopup {
     const std::vector<PullDownItem>* items = nullptr;
     MenuList list;
     explicit operator bool() const { return items != nullptr; }
 };
 
-OpenMenu open_menu(Kit& kit, const std::vector<PullDownItem>& items, int top, int left,
-                                  const WindowColors& colors) {
-    OpenMenu menu;
+MenuPopup open_menu(Kit& kit, const std::vector<PullDownItem>& items, int top, int left,
+                    const WindowColors& colors) {
+    MenuPopup menu;
     menu.items = &items;
     menu.list = list_of(items, colors);
     menu.list.box = place_box(kit, top, left, static_cast<int>(items.size()) + 2, inner_width(menu.list.lines) + 2);
-    if (open_popup_with(kit, menu.list.box, {}, colors) == 0) return OpenMenu{};
+    if (open_popup_with(kit, menu.list.box, {}, colors) == 0) return MenuPopup{};
     select_line(menu.list, 0);
     return menu;
 }
 
-void close_menu(Kit& kit, OpenMenu& menu) {
+void close_menu(Kit& kit, MenuPopup& menu) {
     if (!menu) return;
     close_popup(kit);
-    menu = OpenMenu{};
+    menu = MenuPopup{};
 }
 
 // What an event did to an open bar: nothing yet, or the bar is done with this result.
@@ -135,7 +135,7 @@ private:
     // Enter, a hot letter or a click on a line: a cascade opens beside its item, any other
     // item is chosen.
     Outcome choose_line(int line) {
-        const OpenMenu& menu = cascade_ ? cascade_ : pull_;
+        const MenuPopup& menu = cascade_ ? cascade_ : pull_;
         const PullDownItem& item = (*menu.items)[static_cast<std::size_t>(line)];
         if (cascade_ || item.cascade.empty()) return item.code;
         pull_.list.selected = line;
@@ -191,7 +191,7 @@ private:
     const Rect bar_row_;
     const std::vector<Cell> row_before_;
     int current_ = 0;
-    OpenMenu pull_, cascade_;
+    MenuPopup pull_, cascade_;
 };
 
 } // namespace
