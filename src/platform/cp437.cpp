@@ -54,11 +54,4 @@ void append_utf8(std::string& out, char32_t code) {
     }
 }
 
-std::string cp437_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char c : bytes) append_utf8(out, cp437_to_unicode(static_cast<std::uint8_t>(c)));
-    return out;
-}
-
 } // namespace quorel

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace quorel {
 
@@ -11,6 +10,5 @@ namespace quorel {
 char32_t cp437_to_unicode(std::uint8_t byte);
 // Appends the UTF-8 form of a Unicode character.
 void append_utf8(std::string& out, char32_t code);
-std::string cp437_to_utf8(std::string_view bytes);
 
 } // namespace quorel

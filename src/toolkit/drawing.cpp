@@ -12,9 +12,9 @@ struct FrameGlyphs {
 
 FrameGlyphs frame_glyphs(int style) {
     switch (style) {
-    case style_single_frame: return {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
-    case style_double_frame: return {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
-    default: return {0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3}; // ╒═╕│╘═╛
+    case style_single_frame: return {0xDA, 0xBF, 0xC0, 0xD9, glyph::single_h, glyph::single_v}; // ┌┐└┘─│
+    case style_double_frame: return {0xC9, 0xBB, 0xC8, 0xBC, glyph::double_h, glyph::double_v}; // ╔╗╚╝═║
+    default: return {0xD5, 0xB8, 0xD4, 0xBE, glyph::double_h, glyph::single_v};                 // ╒╕╘╛═│
     }
 }
 

@@ -6,8 +6,8 @@
 // top-left cell, frame included. Dialog positions are screen positions; a negative row or
 // column centres the dialog on that axis. Key values are the character code (1 to 255) or
 // minus the scan code for keys without one (Up -72, Down -80, Left -75, Right -77, Home -71,
-// End -79, PgUp -73, PgDn -81, keypad plus -78 when the grey keys are kept apart, Alt+letter
-// minus the letter's scan code).
+// End -79, PgUp -73, PgDn -81, Shift+Tab -15, keypad plus -78 when the grey keys are kept
+// apart, Alt+letter minus the letter's scan code).
 #pragma once
 
 #include "platform/machine.h"
@@ -32,18 +32,25 @@ inline constexpr int style_single_frame = 2; // single lines all round
 inline constexpr int style_double_frame = 3; // double lines all round
 
 namespace key {
-inline constexpr int enter = 13, escape = 27, space = 32, slash = 47, backspace = 8;
+inline constexpr int enter = 13, escape = 27, space = 32, slash = 47, backspace = 8, tab = 9;
 inline constexpr int up = -72, down = -80, left = -75, right = -77, home = -71, end = -79,
-                     page_up = -73, page_down = -81, keypad_plus = -78;
+                     page_up = -73, page_down = -81, keypad_plus = -78, shift_tab = -15;
 // The key value of Alt+letter.
 int alt(char letter);
 } // namespace key
 
+// Video attributes the kit starts with: the background colour in the high nibble, the
+// foreground in the low one.
+namespace video_attr {
+inline constexpr std::uint8_t grey_on_black = 0x07, dark_grey_on_black = 0x08, white_on_black = 0x0F;
+inline constexpr std::uint8_t black_on_grey = 0x70, blue_on_grey = 0x71, white_on_blue = 0x1F;
+} // namespace video_attr
+
 struct WindowColors {
-    std::uint8_t text = 0x07;
-    std::uint8_t highlight = 0x70;
-    std::uint8_t bright = 0x0F;
-    std::uint8_t border = 0x07;
+    std::uint8_t text = video_attr::grey_on_black;
+    std::uint8_t highlight = video_attr::black_on_grey;
+    std::uint8_t bright = video_attr::white_on_black;
+    std::uint8_t border = video_attr::grey_on_black;
 };
 
 struct Window {
@@ -94,8 +101,10 @@ struct Kit {
     Machine& machine;
     std::array<std::optional<Window>, max_windows> windows{};
     int current = 0;
-    WindowColors dialog_colors{0x70, 0x1F, 0x71, 0x70};
-    WindowColors menu_colors{0x70, 0x1F, 0x71, 0x70};
+    // Black on grey, the highlight white on blue, hot letters blue.
+    WindowColors dialog_colors{video_attr::black_on_grey, video_attr::white_on_blue, video_attr::blue_on_grey,
+                               video_attr::black_on_grey};
+    WindowColors menu_colors = dialog_colors;
     // Settings.
     bool popup_shadow = true;
     bool keypad_grey_keys = false; // keypad plus reads -78 when on, '+' when off
@@ -105,15 +114,17 @@ struct Kit {
     bool mouse_ever_on = false; // mouse_on has run in this program
 };
 
-// --- start, cursor, keys, tones --------------------------------------------------------------
+// --- the screen, the cursor and the mouse -------------------------------------------------------
 void init_screen(Kit& kit); // window 0 over the whole screen
 void mouse_on(Kit& kit);
 void mouse_off(Kit& kit);
 void show_cursor(Kit& kit);
 void hide_cursor(Kit& kit);
 void move_cursor(Kit& kit, int row, int col); // window-relative; moves the hardware cursor
-int get_key(Kit& kit);                        // waits; a left click gives the left-click key,
-                                              // a right click Esc, the wheel Up and Down
+
+// --- keys ----------------------------------------------------------------------------------------
+// Waits for a key; a left click gives the left-click key, a right click Esc, the wheel Up and Down.
+int get_key(Kit& kit);
 // One key, or a left click at a screen cell (key then holds the left-click key).
 struct KeyInput {
     int key = 0;
@@ -121,9 +132,11 @@ struct KeyInput {
     int row = 0, col = 0;
 };
 KeyInput get_input(Kit& kit); // waits, as get_key
+void trap_break(Kit& kit, volatile int* latch); // Ctrl-C then stores 1 into *latch instead of ending the program
+
+// --- tones ---------------------------------------------------------------------------------------
 void error_beep(Kit& kit);
 void sound(Kit& kit, int hertz, int ticks); // tone for `ticks` clock ticks, then silence
-void trap_break(Kit& kit, volatile int* latch);
 
 // --- windows -------------------------------------------------------------------------------------
 int create_window(Kit& kit, int top, int left, int bottom, int right); // id, or 0 when none is free

@@ -16,7 +16,7 @@ inline constexpr std::uint8_t tee_left = 0xC3, tee_right = 0xB4; // ├ ┤ at t
 inline constexpr std::uint8_t track = 0xB0, thumb = 0xFE, check = 0xFB, cascade = 0x10;
 } // namespace glyph
 
-inline constexpr std::uint8_t shadow_attr = 0x08;
+inline constexpr std::uint8_t shadow_attr = video_attr::dark_grey_on_black;
 
 struct Rect {
     int top = 0, left = 0, bottom = -1, right = -1; // inclusive

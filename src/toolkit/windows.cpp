@@ -26,6 +26,19 @@ WindowColors* colors_of(Kit& kit, int target) {
 
 } // namespace
 
+void init_screen(Kit& kit) {
+    for (auto& w : kit.windows) w.reset();
+    Window whole;
+    whole.top = 0;
+    whole.left = 0;
+    whole.bottom = screen_rows - 1;
+    whole.right = screen_cols - 1;
+    whole.cursor_row = kit.machine.video.cursor_row;
+    whole.cursor_col = kit.machine.video.cursor_col;
+    kit.windows[0] = whole;
+    kit.current = 0;
+}
+
 Window& current_window(Kit& kit) {
     if (!exists(kit, kit.current)) {
         if (!kit.windows[0]) init_screen(kit);
