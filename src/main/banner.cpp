@@ -38,13 +38,13 @@ std::string banner_title_line() {
     return padded("Quorel v5.0", 41) + padded("One file transfer over your modem line", 39);
 }
 
-std::string banner_bottom_line(int direction) {
-    if (direction == menu_download) return padded(" Download: choose the protocol that receives the file", 80);
-    if (direction == menu_upload) return padded(" Upload: choose the protocol that sends the file", 80);
+std::string banner_bottom_line(std::optional<Direction> direction) {
+    if (direction == Direction::download) return padded(" Download: choose the protocol that receives the file", 80);
+    if (direction == Direction::upload) return padded(" Upload: choose the protocol that sends the file", 80);
     return padded(" Choose a direction, then a protocol: its driver carries out the transfer", 80);
 }
 
-void show_next_step(Kit& kit, int direction) {
+void show_next_step(Kit& kit, Direction direction) {
     const int window = kit.current;
     select_window(kit, 0);
     print_at(kit, 24, 0, banner_title_attr, banner_bottom_line(direction));

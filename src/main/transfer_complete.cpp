@@ -85,7 +85,7 @@ std::vector<std::string> notices_of(const std::string& driver, const LaunchResul
 }
 
 // The notices, the file results and "Press any key" below them.
-void show_results(Session& session, const std::vector<std::string>& notices,
+void show_results(Session& session, Direction direction, const std::vector<std::string>& notices,
                   const std::vector<TransferLogEntry>& files) {
     Kit& kit = session.kit;
     int row = first_notice_row;
@@ -96,7 +96,7 @@ void show_results(Session& session, const std::vector<std::string>& notices,
     const int count = static_cast<int>(files.size());
     const int shown = count <= room ? count : room - 1;
     for (int i = 0; i < shown; ++i)
-        print_at(kit, row + i, file_col, 31, transfer_file_line(files[static_cast<std::size_t>(i)], session.menu_code));
+        print_at(kit, row + i, file_col, 31, transfer_file_line(files[static_cast<std::size_t>(i)], direction));
     if (shown > 0) last_row = row + shown - 1;
     if (shown < count) {
         print_at(kit, row + shown, file_col, 31, "... and " + std::to_string(count - shown) + " more");
@@ -107,10 +107,10 @@ void show_results(Session& session, const std::vector<std::string>& notices,
 
 } // namespace
 
-std::string transfer_file_line(const TransferLogEntry& entry, int direction) {
+std::string transfer_file_line(const TransferLogEntry& entry, Direction direction) {
     std::string name = entry.file;
     if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
-    const char* outcome = !entry.success() ? "failed" : direction == menu_upload ? "sent" : "received";
+    const char* outcome = !entry.success() ? "failed" : direction == Direction::upload ? "sent" : "received";
     // Figures too wide for their columns widen them and the name gives way, so the line always
     // ends within the screen with its outcome, and a blank stands between any two fields.
     const std::string tail = right_aligned(figure_text(entry.bytes), bytes_width) + " bytes " +
@@ -122,7 +122,7 @@ std::string transfer_file_line(const TransferLogEntry& entry, int direction) {
     return name + " " + tail;
 }
 
-void finish_transfer(Session& session, char letter, const LaunchResult& result) {
+void finish_transfer(Session& session, Direction direction, char letter, const LaunchResult& result) {
     Kit& kit = session.kit;
     select_window(kit, 0);
     set_text_attr(kit, 31);
@@ -134,7 +134,7 @@ void finish_transfer(Session& session, char letter, const LaunchResult& result) 
     if (!result.exec.ran()) report_not_started(session, driver, result.exec);
 
     print_at(kit, complete_row, 29, complete_attr, " Transfer Complete ");
-    show_results(session, notices_of(driver, result), result.files);
+    show_results(session, direction, notices_of(driver, result), result.files);
 
     int frequency = sweep_low;
     int step = -1; // the first pass turns it upward

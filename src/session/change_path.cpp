@@ -14,8 +14,8 @@ void show_refusal(Kit& kit, std::string_view message) {
 
 } // namespace
 
-void change_path(Session& session) {
-    const bool upload = session.menu_code == menu_upload;
+void change_path(Session& session, Direction direction) {
+    const bool upload = direction == Direction::upload;
     std::string& stored = upload ? session.settings.upload_path : session.settings.download_path;
     for (;;) {
         std::string edit = stored;
