@@ -231,7 +231,7 @@ KeyOutcome act_on_click(FileScreen& screen, const KeyInput& in, std::optional<st
 
 } // namespace
 
-int show_file_list(BrowserView& view, const DirectoryNode* node) {
+FileListResult show_file_list(BrowserView& view, const DirectoryNode* node) {
     Kit& kit = view.kit;
     BrowserState& state = view.state;
     FileScreen screen{view, directory_path(node), {}, {}, 0, 0, 1, false};
@@ -239,7 +239,7 @@ int show_file_list(BrowserView& view, const DirectoryNode* node) {
     read_files(screen);
     if (screen.files.entries.empty()) {
         message_box(kit, -1, -1, "Directory is empty.");
-        return 0;
+        return FileListResult::back;
     }
 
     select_window(kit, 0);
@@ -292,17 +292,17 @@ int show_file_list(BrowserView& view, const DirectoryNode* node) {
             leave_to_screen(screen, saved_click_key);
             draw_menu_bar(kit, state.directory_bar, kit.menu_colors.text, kit.menu_colors.bright);
             select_window(kit, view.tree_window);
-            return 0;
+            return FileListResult::back;
         }
         if (outcome == KeyOutcome::pick) {
             try {
                 view.result = screen.directory + "\\" + screen.files.entries[screen.current].name;
             } catch (const std::bad_alloc&) {
-                return 2;
+                return FileListResult::no_memory;
             }
             leave_to_screen(screen, saved_click_key);
             delete_window(kit, view.tree_window);
-            return 1;
+            return FileListResult::picked;
         }
     }
 }

@@ -91,9 +91,9 @@ TreeOutcome act_on_tree_key(BrowserView& view, TreeCursor& cursor, int k) {
     case key::home: steps(kit, cursor, false, cursor.position); break;
     case key::end: steps(kit, cursor, true, view.tree.directory_count); break;
     case key::enter: {
-        const int result = show_file_list(view, cursor.node);
-        if (result == 0) break;
-        if (result == 2) {
+        const FileListResult result = show_file_list(view, cursor.node);
+        if (result == FileListResult::back) break;
+        if (result == FileListResult::no_memory) {
             select_window(kit, 0);
             delete_window(kit, view.tree_window);
         }
