@@ -1,5 +1,7 @@
 #include "browser/file_commands.h"
 
+#include "platform/dos_path.h"
+
 #include <string>
 
 namespace quorel {
@@ -10,12 +12,7 @@ void write_console(Video& video, std::string_view text) {
     for (char c : text) console_write(video, c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1));
 }
 
-std::string file_path(std::string_view directory, const FileEntry& entry) {
-    std::string path(directory);
-    path += '\\';
-    path += entry.name;
-    return path;
-}
+std::string file_path(std::string_view directory, const FileEntry& entry) { return join_dos_path(directory, entry.name); }
 
 } // namespace
 

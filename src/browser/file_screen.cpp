@@ -3,6 +3,7 @@
 #include "browser/browser_screen.h"
 #include "browser/file_commands.h"
 #include "browser/statistics.h"
+#include "platform/dos_path.h"
 
 #include <new>
 #include <optional>
@@ -235,7 +236,7 @@ FileListResult show_file_list(BrowserView& view, const DirectoryNode* node) {
     Kit& kit = view.kit;
     BrowserState& state = view.state;
     FileScreen screen{view, directory_path(node), {}, {}, 0, 0, 1, false};
-    screen.pattern = screen.directory + "\\*.*";
+    screen.pattern = join_dos_path(screen.directory, "*.*");
     read_files(screen);
     if (screen.files.entries.empty()) {
         message_box(kit, -1, -1, "Directory is empty.");
@@ -296,7 +297,7 @@ FileListResult show_file_list(BrowserView& view, const DirectoryNode* node) {
         }
         if (outcome == KeyOutcome::pick) {
             try {
-                view.result = screen.directory + "\\" + screen.files.entries[screen.current].name;
+                view.result = join_dos_path(screen.directory, screen.files.entries[screen.current].name);
             } catch (const std::bad_alloc&) {
                 return FileListResult::no_memory;
             }

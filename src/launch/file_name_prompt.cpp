@@ -1,6 +1,7 @@
 #include "launch/file_name_prompt.h"
 
 #include "launch/launch.h"
+#include "platform/dos_path.h"
 #include "screen/choice_menu.h"
 #include "session/paths.h"
 
@@ -87,9 +88,8 @@ int enter_file_name(Session& session, Direction direction, std::string& work) {
 
 int file_is_missing(Session& session, Direction direction, std::string_view name) {
     const Settings& settings = session.settings;
-    std::string path = direction == Direction::upload ? settings.upload_path : settings.download_path;
-    path += '\\';
-    path += name;
+    const std::string path =
+        join_dos_path(direction == Direction::upload ? settings.upload_path : settings.download_path, name);
     Dos& dos = session.machine.dos;
     int handle = -1;
     if (dos.open(path, OpenMode::read, handle) != dos_error::none) return 1;

@@ -3,6 +3,7 @@
 #include "host/drives/dos_attributes.h"
 #include "host/drives/dos_names.h"
 #include "platform/dos.h"
+#include "platform/dos_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -114,14 +115,6 @@ int gather(DriveView& drives, std::string_view path, std::vector<SourceFile>& fi
         files.push_back(SourceFile{std::move(host_path), e.host, e.dos, found.info});
     }
     return static_cast<int>(files.size());
-}
-
-// "A:" + "X.TXT" is "A:X.TXT"; "\DIR" + "X.TXT" is "\DIR\X.TXT".
-std::string joined(std::string_view directory, std::string_view name) {
-    std::string out(directory);
-    if (!out.empty() && out.back() != ':' && out.back() != '\\' && out.back() != '/')
-        out += '\\';
-    return out + std::string(name);
 }
 
 std::string temporary_beside(const std::string& directory, int& fd) {
@@ -262,7 +255,8 @@ void copy_command(Console& console, DriveView& drives, std::string_view rest) {
 
     for (const SourceFile& source : sources) {
         std::string name = target_name.empty() ? source.host_name : target_name;
-        std::string shown = target_name.empty() ? joined(target_text, source.dos_name) : std::string(target_text);
+        std::string shown = target_name.empty() ? join_dos_path(target_text, source.dos_name, JoinRule::as_needed)
+                                                : std::string(target_text);
         FoundEntry existing;
         bool exists = drives.find_entry(target_place, name, existing) == dos_error::none;
         if (exists) {
