@@ -2,6 +2,7 @@
 
 #include "host/drives/dos_attributes.h"
 #include "host/drives/dos_names.h"
+#include "host/drives/full_io.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
 
@@ -153,27 +154,11 @@ CopyEnd copy_one(Console& console, const SourceFile& source, const std::string& 
     }
     std::vector<char> buffer(1 << 16);
     int error = 0;
-    for (;;) {
-        ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
+    for (std::size_t got = 0, written = 0; !error;) {
+        error = read_full(in, buffer.data(), buffer.size(), got);
+        if (error || got == 0)
             break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n && !error;) {
-            ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0)
-                error = errno;
-            else
-                done += w;
-        }
-        if (error)
-            break;
+        error = write_full(out, buffer.data(), got, written);
     }
     ::close(in);
     if (!error) {
