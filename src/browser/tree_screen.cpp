@@ -261,15 +261,4 @@ std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state) {
     }
 }
 
-std::size_t count_tree_directories(Dos& dos) {
-    DirectoryTree tree;
-    read_tree(dos, tree);
-    return tree.directory_count;
-}
-
-std::size_t count_sorted_files(Dos& dos, std::string_view directory, const SortOrder& order) {
-    const std::string pattern = std::string(directory) + "\\*.*";
-    return scan_files(dos, pattern, order, cluster_size(dos)).file_count;
-}
-
 } // namespace quorel
