@@ -149,8 +149,9 @@ void act_on_code(FileScreen& screen, int code) {
     case browser_code::toggle_read_only:
     case browser_code::toggle_hidden_system: {
         if (!entry) { error_beep(kit); return; }
-        const std::uint8_t bits = code == browser_code::toggle_archive ? 0x20
-                                  : code == browser_code::toggle_read_only ? 0x01 : 0x06;
+        const std::uint8_t bits = code == browser_code::toggle_archive     ? dos_attr::archive
+                                  : code == browser_code::toggle_read_only ? dos_attr::read_only
+                                                                           : dos_attr::hidden | dos_attr::system;
         toggle_attribute(kit.machine.dos, screen.directory, *entry, bits);
         redraw_file_page(screen);
         return;
