@@ -10,8 +10,8 @@
 namespace quorel {
 namespace {
 
-constexpr std::uint8_t hint_attr = 31;
-constexpr std::uint8_t label_attr = 14; // yellow on black
+constexpr std::uint8_t hint_attr = video_attr::white_on_blue;
+constexpr std::uint8_t label_attr = video_attr::yellow_on_black; // yellow on black
 
 const std::vector<std::string> not_found_items = {
     "   Reenter filename   ",

@@ -29,7 +29,7 @@ void draw_path_window(RunState& run) {
     print_at(kit, 1, 16, path_value_attr, s.upload_path);
     print_at(kit, 2, 16, path_value_attr, s.download_path);
     select_window(kit, 0);
-    set_text_attr(kit, 31);
+    set_text_attr(kit, video_attr::white_on_blue);
 }
 
 } // namespace
@@ -54,11 +54,11 @@ void show_next_step(Kit& kit, Direction direction) {
 void draw_banner(RunState& run, bool with_paths) {
     Kit& kit = run.session.kit;
     select_window(kit, 0);
-    set_text_attr(kit, 31);
+    set_text_attr(kit, video_attr::white_on_blue);
     clear_window(kit);
     print_at(kit, 0, 0, banner_title_attr, banner_title_line());
     print_at(kit, 24, 0, banner_title_attr, banner_bottom_line());
-    print_at(kit, 1, 1, 31, "[Escape] to quit");
+    print_at(kit, 1, 1, video_attr::white_on_blue, "[Escape] to quit");
     if (with_paths) draw_path_window(run);
 }
 

@@ -7,9 +7,9 @@
 
 namespace quorel {
 
-inline constexpr int banner_title_attr = 112;
-inline constexpr int path_label_attr = 112;
-inline constexpr int path_value_attr = 113;
+inline constexpr int banner_title_attr = video_attr::black_on_grey;
+inline constexpr int path_label_attr = video_attr::black_on_grey;
+inline constexpr int path_value_attr = video_attr::blue_on_grey;
 
 void draw_banner(RunState& run, bool with_paths);
 

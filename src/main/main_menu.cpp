@@ -43,7 +43,7 @@ std::string command_interpreter(Dos& dos) {
 
 void shell_to_system(Session& session) {
     clear_screen(session.screen, session.screen.attr.normal);
-    print_at(session.kit, 0, 0, 31, "Type \"exit\" to return to Quorel.");
+    print_at(session.kit, 0, 0, video_attr::white_on_blue, "Type \"exit\" to return to Quorel.");
     set_cursor(session.screen, 1, 0);
     console_write(session.machine.video, "\r");
     const std::string program = command_interpreter(session.machine.dos);

@@ -9,7 +9,7 @@ namespace quorel {
 
 namespace {
 
-constexpr std::uint8_t complete_attr = 207;
+constexpr std::uint8_t complete_attr = video_attr::blinking_white_on_red;
 constexpr int complete_row = 10;
 constexpr int first_notice_row = 12;
 constexpr std::size_t most_notice_width = 78;
@@ -42,9 +42,9 @@ std::string driver_name(char letter) {
 
 [[noreturn]] void report_not_started(Session& session, const std::string& driver, const ExecResult& exec) {
     Kit& kit = session.kit;
-    print_centered(kit, 10, 31, "The protocol driver " + driver + " could not be started.");
-    print_centered(kit, 11, 31, why_not_started(exec));
-    print_centered(kit, 13, 31, "Press any key to end Quorel.");
+    print_centered(kit, 10, video_attr::white_on_blue, "The protocol driver " + driver + " could not be started.");
+    print_centered(kit, 11, video_attr::white_on_blue, why_not_started(exec));
+    print_centered(kit, 13, video_attr::white_on_blue, "Press any key to end Quorel.");
     get_key(kit);
     show_cursor(kit);
     mouse_off(kit);
@@ -89,17 +89,17 @@ void show_results(Session& session, Direction direction, const std::vector<std::
                   const std::vector<TransferLogEntry>& files) {
     Kit& kit = session.kit;
     int row = first_notice_row;
-    for (const std::string& notice : notices) print_centered(kit, row++, 31, cut_to(harmless(notice), most_notice_width));
+    for (const std::string& notice : notices) print_centered(kit, row++, video_attr::white_on_blue, cut_to(harmless(notice), most_notice_width));
     int last_row = row - 1;
     row = std::max(row, first_file_row);
     const int room = last_file_row - row + 1;
     const int count = static_cast<int>(files.size());
     const int shown = count <= room ? count : room - 1;
     for (int i = 0; i < shown; ++i)
-        print_at(kit, row + i, file_col, 31, transfer_file_line(files[static_cast<std::size_t>(i)], direction));
+        print_at(kit, row + i, file_col, video_attr::white_on_blue, transfer_file_line(files[static_cast<std::size_t>(i)], direction));
     if (shown > 0) last_row = row + shown - 1;
     if (shown < count) {
-        print_at(kit, row + shown, file_col, 31, "... and " + std::to_string(count - shown) + " more");
+        print_at(kit, row + shown, file_col, video_attr::white_on_blue, "... and " + std::to_string(count - shown) + " more");
         last_row = row + shown;
     }
     print_centered(kit, std::min(last_row + 2, screen_rows - 1), session.screen.attr.normal, "Press any key");
@@ -125,7 +125,7 @@ std::string transfer_file_line(const TransferLogEntry& entry, Direction directio
 void finish_transfer(Session& session, Direction direction, char letter, const LaunchResult& result) {
     Kit& kit = session.kit;
     select_window(kit, 0);
-    set_text_attr(kit, 31);
+    set_text_attr(kit, video_attr::white_on_blue);
     clear_window(kit);
     hide_cursor(kit);
     mouse_off(kit);
