@@ -20,6 +20,7 @@ inline constexpr int fatal_browser_exit_code = 1;
 struct BrowserView {
     Kit& kit;
     BrowserState& state;
+    Dos& dos; // the files the browser shows and acts on
     DirectoryTree tree;
     int tree_window = 0;
     std::uint32_t bytes_per_cluster = 0;

@@ -12,11 +12,13 @@ void write_console(Video& video, std::string_view text) {
     for (char c : text) console_write(video, c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1));
 }
 
-std::string file_path(std::string_view directory, const FileEntry& entry) { return join_dos_path(directory, entry.name); }
+std::string file_path(std::string_view directory, const FileEntry& entry) {
+    return join_dos_path(directory, entry.name);
+}
 
 } // namespace
 
-void run_command(Kit& kit, BrowserState& state, std::string_view command, AfterCommand after) {
+void run_command(Kit& kit, Dos& dos, BrowserState& state, std::string_view command, AfterCommand after) {
     Video& video = kit.machine.video;
     const bool output_current = state.output_screen > 0 && kit.current == state.output_screen;
     if (!output_current) {
@@ -40,7 +42,7 @@ void run_command(Kit& kit, BrowserState& state, std::string_view command, AfterC
         write_console(video, "\n");
         write_console(video, command);
         write_console(video, "\n");
-        kit.machine.dos.run_command(command);
+        dos.run_command(command);
     }
     if (after.pause) {
         write_console(video, "\nPress a key to continue...");
@@ -55,17 +57,17 @@ void run_command(Kit& kit, BrowserState& state, std::string_view command, AfterC
     }
 }
 
-void copy_files(Kit& kit, BrowserState& state, std::string_view directory, const FileEntry& entry) {
+void copy_files(Kit& kit, Dos& dos, BrowserState& state, std::string_view directory, const FileEntry& entry) {
     std::string destination;
     if (input_box(kit, -1, -1, "Copy to?", destination, 40) == key::escape) return;
-    run_command(kit, state, "copy " + file_path(directory, entry) + " " + destination, {.keep_output = true});
-    run_command(kit, state, "", {.pause = true});
+    run_command(kit, dos, state, "copy " + file_path(directory, entry) + " " + destination, {.keep_output = true});
+    run_command(kit, dos, state, "", {.pause = true});
 }
 
-void delete_files(Kit& kit, BrowserState& state, std::string_view directory, const FileEntry& entry) {
+void delete_files(Kit& kit, Dos& dos, BrowserState& state, std::string_view directory, const FileEntry& entry) {
     if (yes_no_box(kit, -1, -1, "Delete Selected Files?", 2) != 2) return;
-    run_command(kit, state, "del " + file_path(directory, entry), {.keep_output = true});
-    run_command(kit, state, "", {.pause = true});
+    run_command(kit, dos, state, "del " + file_path(directory, entry), {.keep_output = true});
+    run_command(kit, dos, state, "", {.pause = true});
 }
 
 void toggle_attribute(Dos& dos, std::string_view directory, FileEntry& entry, std::uint8_t bits) {

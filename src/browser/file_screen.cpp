@@ -29,7 +29,7 @@ int height_of(Kit& kit) {
 
 void read_files(FileScreen& screen) {
     try {
-        screen.files = scan_files(screen.view.kit.machine.dos, screen.pattern, screen.view.state.sort,
+        screen.files = scan_files(screen.view.dos, screen.pattern, screen.view.state.sort,
                                   screen.view.bytes_per_cluster);
     } catch (const std::bad_alloc&) {
         screen.files = FileList{};
@@ -116,12 +116,12 @@ void act_on_code(FileScreen& screen, int code) {
     switch (code) {
     case browser_code::delete_file:
         if (!entry) { error_beep(kit); return; }
-        delete_files(kit, state, screen.directory, *entry);
+        delete_files(kit, screen.view.dos, state, screen.directory, *entry);
         screen.reread = true;
         return;
     case browser_code::copy_file:
         if (!entry) { error_beep(kit); return; }
-        copy_files(kit, state, screen.directory, *entry);
+        copy_files(kit, screen.view.dos, state, screen.directory, *entry);
         redraw_file_page(screen);
         return;
     case browser_code::file_statistics:
@@ -152,7 +152,7 @@ void act_on_code(FileScreen& screen, int code) {
         const std::uint8_t bits = code == browser_code::toggle_archive     ? dos_attr::archive
                                   : code == browser_code::toggle_read_only ? dos_attr::read_only
                                                                            : dos_attr::hidden | dos_attr::system;
-        toggle_attribute(kit.machine.dos, screen.directory, *entry, bits);
+        toggle_attribute(screen.view.dos, screen.directory, *entry, bits);
         redraw_file_page(screen);
         return;
     }

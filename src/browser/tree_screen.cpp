@@ -69,7 +69,7 @@ enum class TreeOutcome { stay, quit, picked };
 TreeOutcome act_on_tree_code(BrowserView& view, TreeCursor& cursor, int code) {
     Kit& kit = view.kit;
     switch (code) {
-    case browser_code::tree_statistics: show_disk_statistics(kit, view.tree.directory_count); break;
+    case browser_code::tree_statistics: show_disk_statistics(kit, view.dos, view.tree.directory_count); break;
     case browser_code::quit: return TreeOutcome::quit;
     case browser_code::tree_refresh: // the scan releases the old tree first
         scan_tree(kit, view.state, view.tree);
@@ -223,7 +223,7 @@ void draw_tree(Kit& kit, const DirectoryNode* first) {
 }
 
 std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state) {
-    BrowserView view{kit, state, {}, 0, 0, std::nullopt};
+    BrowserView view{kit, state, kit.machine.dos, {}, 0, 0, std::nullopt};
     open_browser_screen(view);
     scan_tree(kit, state, view.tree);
     view.bytes_per_cluster = cluster_size(kit.machine.dos);
