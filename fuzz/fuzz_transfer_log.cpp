@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(entries.size() == lines_with_fields,
                 std::to_string(entries.size()) + " entries from " + std::to_string(lines_with_fields) + " lines", log);
     for (const TransferLogEntry& entry : entries) {
-        for (const int direction : {menu_upload, menu_download}) {
+        for (const Direction direction : {Direction::upload, Direction::download}) {
             const std::string line = transfer_file_line(entry, direction);
             fuzz::check(line.size() <= 70, "a result line of " + std::to_string(line.size()) + " columns", log);
-            const std::string outcome = !entry.success() ? "  failed" : direction == menu_upload ? "  sent" : "  received";
+            const std::string outcome = !entry.success() ? "  failed" : direction == Direction::upload ? "  sent" : "  received";
             fuzz::check(line.size() >= outcome.size() && line.compare(line.size() - outcome.size(), outcome.size(), outcome) == 0,
                         "\"" + line + "\" does not end with its outcome", log);
             fuzz::check(line.find(" bytes ") != std::string::npos && line.find(" cps  ") != std::string::npos,

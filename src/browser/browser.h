@@ -30,10 +30,4 @@ struct BrowserState {
 // "\A.ZIP" for the root), or nothing when the user quit the browser.
 std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state);
 
-// Screen-free entry points for measuring the scans: the number of directories in the current
-// drive's tree (the root included), and the number of files in `directory` ("" the root)
-// read and sorted under `order`.
-std::size_t count_tree_directories(Dos& dos);
-std::size_t count_sorted_files(Dos& dos, std::string_view directory, const SortOrder& order);
-
 } // namespace quorel

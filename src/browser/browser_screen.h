@@ -20,6 +20,7 @@ inline constexpr int fatal_browser_exit_code = 1;
 struct BrowserView {
     Kit& kit;
     BrowserState& state;
+    Dos& dos; // the files the browser shows and acts on
     DirectoryTree tree;
     int tree_window = 0;
     std::uint32_t bytes_per_cluster = 0;
@@ -39,8 +40,11 @@ void scan_tree(Kit& kit, BrowserState& state, DirectoryTree& tree);
 void draw_tree_line(Kit& kit, int row, const DirectoryNode* node, bool highlighted);
 void draw_tree(Kit& kit, const DirectoryNode* first);
 
-// 0 back to the tree (or the directory holds no files), 1 a file was picked (view.result is
-// set, the file window and the tree window are gone), 2 no memory for the result.
-int show_file_list(BrowserView& view, const DirectoryNode* node);
+enum class FileListResult {
+    back,      // back to the tree (or the directory holds no files)
+    picked,    // view.result is set, the file window and the tree window are gone
+    no_memory, // no memory for the result; the file window is gone
+};
+FileListResult show_file_list(BrowserView& view, const DirectoryNode* node);
 
 } // namespace quorel

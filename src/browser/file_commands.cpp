@@ -1,5 +1,7 @@
 #include "browser/file_commands.h"
 
+#include "platform/dos_path.h"
+
 #include <string>
 
 namespace quorel {
@@ -11,15 +13,12 @@ void write_console(Video& video, std::string_view text) {
 }
 
 std::string file_path(std::string_view directory, const FileEntry& entry) {
-    std::string path(directory);
-    path += '\\';
-    path += entry.name;
-    return path;
+    return join_dos_path(directory, entry.name);
 }
 
 } // namespace
 
-void run_command(Kit& kit, BrowserState& state, std::string_view command, bool pause, bool keep_output) {
+void run_command(Kit& kit, Dos& dos, BrowserState& state, std::string_view command, AfterCommand after) {
     Video& video = kit.machine.video;
     const bool output_current = state.output_screen > 0 && kit.current == state.output_screen;
     if (!output_current) {
@@ -43,32 +42,32 @@ void run_command(Kit& kit, BrowserState& state, std::string_view command, bool p
         write_console(video, "\n");
         write_console(video, command);
         write_console(video, "\n");
-        kit.machine.dos.run_command(command);
+        dos.run_command(command);
     }
-    if (pause) {
+    if (after.pause) {
         write_console(video, "\nPress a key to continue...");
         get_key(kit);
         write_console(video, "\n");
     }
     move_cursor(kit, video.cursor_row, video.cursor_col);
-    if (!keep_output) {
+    if (!after.keep_output) {
         save_under(kit, state.output_screen);
         restore_under(kit, 0);
         select_window(kit, state.saved_window);
     }
 }
 
-void copy_files(Kit& kit, BrowserState& state, std::string_view directory, const FileEntry& entry) {
+void copy_files(Kit& kit, Dos& dos, BrowserState& state, std::string_view directory, const FileEntry& entry) {
     std::string destination;
     if (input_box(kit, -1, -1, "Copy to?", destination, 40) == key::escape) return;
-    run_command(kit, state, "copy " + file_path(directory, entry) + " " + destination, false, true);
-    run_command(kit, state, "", true, false);
+    run_command(kit, dos, state, "copy " + file_path(directory, entry) + " " + destination, {.keep_output = true});
+    run_command(kit, dos, state, "", {.pause = true});
 }
 
-void delete_files(Kit& kit, BrowserState& state, std::string_view directory, const FileEntry& entry) {
+void delete_files(Kit& kit, Dos& dos, BrowserState& state, std::string_view directory, const FileEntry& entry) {
     if (yes_no_box(kit, -1, -1, "Delete Selected Files?", 2) != 2) return;
-    run_command(kit, state, "del " + file_path(directory, entry), false, true);
-    run_command(kit, state, "", true, false);
+    run_command(kit, dos, state, "del " + file_path(directory, entry), {.keep_output = true});
+    run_command(kit, dos, state, "", {.pause = true});
 }
 
 void toggle_attribute(Dos& dos, std::string_view directory, FileEntry& entry, std::uint8_t bits) {

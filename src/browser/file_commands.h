@@ -11,13 +11,18 @@
 
 namespace quorel {
 
-// Runs one command line on the output screen (an empty one runs nothing). `pause` waits for
-// a key afterwards; `keep_output` leaves the output screen up for more commands.
-void run_command(Kit& kit, BrowserState& state, std::string_view command, bool pause, bool keep_output);
+// What the output screen does after a command.
+struct AfterCommand {
+    bool pause = false;       // wait for a key
+    bool keep_output = false; // stay up for more commands
+};
+
+// Runs one command line on the output screen (an empty one runs nothing).
+void run_command(Kit& kit, Dos& dos, BrowserState& state, std::string_view command, AfterCommand after);
 
 // `directory` is the listing directory ("" for the root).
-void copy_files(Kit& kit, BrowserState& state, std::string_view directory, const FileEntry& entry);
-void delete_files(Kit& kit, BrowserState& state, std::string_view directory, const FileEntry& entry);
+void copy_files(Kit& kit, Dos& dos, BrowserState& state, std::string_view directory, const FileEntry& entry);
+void delete_files(Kit& kit, Dos& dos, BrowserState& state, std::string_view directory, const FileEntry& entry);
 
 // Flips `bits` (20h archive, 01h read-only, 06h hidden and system) in the entry and on disk:
 // any of them set clears them all, none set sets them all. The entry keeps the new value even

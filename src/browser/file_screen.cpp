@@ -3,6 +3,7 @@
 #include "browser/browser_screen.h"
 #include "browser/file_commands.h"
 #include "browser/statistics.h"
+#include "platform/dos_path.h"
 
 #include <new>
 
@@ -27,7 +28,7 @@ int height_of(Kit& kit) {
 
 void read_files(FileScreen& screen) {
     try {
-        screen.files = scan_files(screen.view.kit.machine.dos, screen.pattern, screen.view.state.sort,
+        screen.files = scan_files(screen.view.dos, screen.pattern, screen.view.state.sort,
                                   screen.view.bytes_per_cluster);
     } catch (const std::bad_alloc&) {
         screen.files = FileList{};
@@ -114,12 +115,12 @@ void act_on_code(FileScreen& screen, int code) {
     switch (code) {
     case browser_code::delete_file:
         if (!entry) { error_beep(kit); return; }
-        delete_files(kit, state, screen.directory, *entry);
+        delete_files(kit, screen.view.dos, state, screen.directory, *entry);
         screen.reread = true;
         return;
     case browser_code::copy_file:
         if (!entry) { error_beep(kit); return; }
-        copy_files(kit, state, screen.directory, *entry);
+        copy_files(kit, screen.view.dos, state, screen.directory, *entry);
         redraw_file_page(screen);
         return;
     case browser_code::file_statistics:
@@ -147,9 +148,10 @@ void act_on_code(FileScreen& screen, int code) {
     case browser_code::toggle_read_only:
     case browser_code::toggle_hidden_system: {
         if (!entry) { error_beep(kit); return; }
-        const std::uint8_t bits = code == browser_code::toggle_archive ? 0x20
-                                  : code == browser_code::toggle_read_only ? 0x01 : 0x06;
-        toggle_attribute(kit.machine.dos, screen.directory, *entry, bits);
+        const std::uint8_t bits = code == browser_code::toggle_archive     ? dos_attr::archive
+                                  : code == browser_code::toggle_read_only ? dos_attr::read_only
+                                                                           : dos_attr::hidden | dos_attr::system;
+        toggle_attribute(screen.view.dos, screen.directory, *entry, bits);
         redraw_file_page(screen);
         return;
     }
@@ -233,15 +235,15 @@ KeyOutcome act_on_click(FileScreen& screen, const KeyInput& in, std::size_t& cli
 
 } // namespace
 
-int show_file_list(BrowserView& view, const DirectoryNode* node) {
+FileListResult show_file_list(BrowserView& view, const DirectoryNode* node) {
     Kit& kit = view.kit;
     BrowserState& state = view.state;
     FileScreen screen{view, directory_path(node), {}, {}, 0, 0, 1, false};
-    screen.pattern = screen.directory + "\\*.*";
+    screen.pattern = join_dos_path(screen.directory, "*.*");
     read_files(screen);
     if (screen.files.entries.empty()) {
         message_box(kit, -1, -1, "Directory is empty.");
-        return 0;
+        return FileListResult::back;
     }
 
     select_window(kit, 0);
@@ -294,17 +296,17 @@ int show_file_list(BrowserView& view, const DirectoryNode* node) {
             leave_to_screen(screen, saved_click_key);
             draw_menu_bar(kit, state.directory_bar, kit.menu_colors.text, kit.menu_colors.bright);
             select_window(kit, view.tree_window);
-            return 0;
+            return FileListResult::back;
         }
         if (outcome == KeyOutcome::pick) {
             try {
-                view.result = screen.directory + "\\" + screen.files.entries[screen.current].name;
+                view.result = join_dos_path(screen.directory, screen.files.entries[screen.current].name);
             } catch (const std::bad_alloc&) {
-                return 2;
+                return FileListResult::no_memory;
             }
             leave_to_screen(screen, saved_click_key);
             delete_window(kit, view.tree_window);
-            return 1;
+            return FileListResult::picked;
         }
     }
 }

@@ -84,8 +84,7 @@ std::uint32_t cluster_size(Dos& dos) {
     return free.bytes_per_cluster;
 }
 
-void show_disk_statistics(Kit& kit, std::size_t directory_count) {
-    Dos& dos = kit.machine.dos;
+void show_disk_statistics(Kit& kit, Dos& dos, std::size_t directory_count) {
     const int drive = dos.current_drive();
     DiskFree free;
     if (dos.disk_free(drive, free) != dos_error::none) free = DiskFree{};

@@ -69,7 +69,7 @@ enum class TreeOutcome { stay, quit, picked };
 TreeOutcome act_on_tree_code(BrowserView& view, TreeCursor& cursor, int code) {
     Kit& kit = view.kit;
     switch (code) {
-    case browser_code::tree_statistics: show_disk_statistics(kit, view.tree.directory_count); break;
+    case browser_code::tree_statistics: show_disk_statistics(kit, view.dos, view.tree.directory_count); break;
     case browser_code::quit: return TreeOutcome::quit;
     case browser_code::tree_refresh: // the scan releases the old tree first
         scan_tree(kit, view.state, view.tree);
@@ -91,9 +91,9 @@ TreeOutcome act_on_tree_key(BrowserView& view, TreeCursor& cursor, int k) {
     case key::home: steps(kit, cursor, false, cursor.position); break;
     case key::end: steps(kit, cursor, true, view.tree.directory_count); break;
     case key::enter: {
-        const int result = show_file_list(view, cursor.node);
-        if (result == 0) break;
-        if (result == 2) {
+        const FileListResult result = show_file_list(view, cursor.node);
+        if (result == FileListResult::back) break;
+        if (result == FileListResult::no_memory) {
             select_window(kit, 0);
             delete_window(kit, view.tree_window);
         }
@@ -223,7 +223,7 @@ void draw_tree(Kit& kit, const DirectoryNode* first) {
 }
 
 std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state) {
-    BrowserView view{kit, state, {}, 0, 0, std::nullopt};
+    BrowserView view{kit, state, kit.machine.dos, {}, 0, 0, std::nullopt};
     open_browser_screen(view);
     scan_tree(kit, state, view.tree);
     view.bytes_per_cluster = cluster_size(kit.machine.dos);
@@ -259,17 +259,6 @@ std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state) {
             return view.result;
         }
     }
-}
-
-std::size_t count_tree_directories(Dos& dos) {
-    DirectoryTree tree;
-    read_tree(dos, tree);
-    return tree.directory_count;
-}
-
-std::size_t count_sorted_files(Dos& dos, std::string_view directory, const SortOrder& order) {
-    const std::string pattern = std::string(directory) + "\\*.*";
-    return scan_files(dos, pattern, order, cluster_size(dos)).file_count;
 }
 
 } // namespace quorel

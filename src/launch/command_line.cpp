@@ -1,15 +1,9 @@
 #include "launch/command_line.h"
 
+#include "platform/dos_path.h"
+
 namespace quorel {
 namespace {
-
-std::string joined_with_backslash(const std::string& directory, const std::string& name) {
-    // One backslash always, whatever the directory ends with: "C:\" gives "C:\\NAME".
-    std::string path = directory;
-    path += '\\';
-    path += name;
-    return path;
-}
 
 // Appends what `marker` stands for; false for a name that is no marker.
 bool append_marker(std::string& out, std::string_view marker, const CommandLineValues& values,
@@ -28,11 +22,11 @@ bool append_marker(std::string& out, std::string_view marker, const CommandLineV
         return true;
     }
     if (marker == "UF") {
-        path = joined_with_backslash(values.upload_path, values.file_name);
+        path = join_dos_path(values.upload_path, values.file_name);
     } else if (marker == "DF") {
-        path = joined_with_backslash(values.download_path, values.file_name);
+        path = join_dos_path(values.download_path, values.file_name);
     } else if (marker == "DB") {
-        path = joined_with_backslash(values.download_path, "");
+        path = join_dos_path(values.download_path, "");
     } else {
         return false;
     }

@@ -1,6 +1,7 @@
 #include "launch/file_name_prompt.h"
 
 #include "launch/launch.h"
+#include "platform/dos_path.h"
 #include "screen/choice_menu.h"
 #include "session/paths.h"
 
@@ -9,8 +10,8 @@
 namespace quorel {
 namespace {
 
-constexpr std::uint8_t hint_attr = 31;
-constexpr std::uint8_t label_attr = 14; // yellow on black
+constexpr std::uint8_t hint_attr = video_attr::white_on_blue;
+constexpr std::uint8_t label_attr = video_attr::yellow_on_black; // yellow on black
 
 const std::vector<std::string> not_found_items = {
     "   Reenter filename   ",
@@ -18,10 +19,8 @@ const std::vector<std::string> not_found_items = {
     "    Abort transfer    ",
 };
 
-bool is_upload(const Session& session) { return session.menu_code == menu_upload; }
-
 // The not-found menu after "File does not exist."; -1 to ask again, 0 to go on with the name.
-int handle_missing_file(Session& session) {
+int handle_missing_file(Session& session, Direction direction) {
     Screen& screen = session.screen;
     print_at(session.kit, 9, 30, current_window(session.kit).colors.text, "File does not exist.");
     const int choice = run_choice_menu(screen, not_found_items, "rca", 3, 10, 27);
@@ -29,7 +28,7 @@ int handle_missing_file(Session& session) {
     switch (choice) {
     case 0: return -1;
     case 1:
-        change_path(session);
+        change_path(session, direction);
         return -1;
     case 2:
         clear_screen(screen, screen.attr.normal);
@@ -40,15 +39,15 @@ int handle_missing_file(Session& session) {
 
 } // namespace
 
-int ask_file_name(Session& session, std::string& work) {
+int ask_file_name(Session& session, Direction direction, std::string& work) {
     work.clear();
-    if (!is_upload(session)) {
-        enter_file_name(session, work);
+    if (direction != Direction::upload) {
+        enter_file_name(session, direction, work);
         return 0;
     }
     set_text_attr(session.kit, hint_attr);
     print_at(session.kit, 8, 20, hint_attr, "[ENTER] for list of files");
-    if (enter_file_name(session, work) == -1) return -1;
+    if (enter_file_name(session, direction, work) == -1) return -1;
     if (!work.empty()) return 0;
 
     const std::optional<std::string> picked = browse_for_file(session.kit, session.browser);
@@ -65,32 +64,32 @@ int ask_file_name(Session& session, std::string& work) {
     return 0;
 }
 
-int enter_file_name(Session& session, std::string& work) {
+int enter_file_name(Session& session, Direction direction, std::string& work) {
+    const bool upload = direction == Direction::upload;
     Screen& screen = session.screen;
     const AttributeSet& attr = screen.attr;
     std::string entry;
     scroll_up(screen, 0, 10, 20, 12, 60, attr.input);
     draw_double_box(screen, 10, 20, 12, 61);
     print_at(session.kit, 11, 23, label_attr, "Enter filename:");
-    set_cursor(screen, 11, is_upload(session) ? 40 : 39);
+    set_cursor(screen, 11, upload ? 40 : 39);
     // Enter and Escape both end the entry and keep what was typed.
     read_line(screen, entry, static_cast<std::uint8_t>(attr.input - 1), max_file_name);
     if (entry.empty()) return 0;
 
     work = entry;
     scroll_up(screen, 0, 10, 20, 12, 61, attr.normal);
-    if (is_upload(session) && file_is_missing(session, work) == 1) {
-        if (handle_missing_file(session) == -1) return -1;
+    if (upload && file_is_missing(session, direction, work) == 1) {
+        if (handle_missing_file(session, direction) == -1) return -1;
     }
     scroll_up(screen, 0, 10, 20, 12, 60, attr.normal);
     return 0;
 }
 
-int file_is_missing(Session& session, std::string_view name) {
+int file_is_missing(Session& session, Direction direction, std::string_view name) {
     const Settings& settings = session.settings;
-    std::string path = is_upload(session) ? settings.upload_path : settings.download_path;
-    path += '\\';
-    path += name;
+    const std::string path =
+        join_dos_path(direction == Direction::upload ? settings.upload_path : settings.download_path, name);
     Dos& dos = session.machine.dos;
     int handle = -1;
     if (dos.open(path, OpenMode::read, handle) != dos_error::none) return 1;

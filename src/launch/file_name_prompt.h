@@ -12,10 +12,10 @@ inline constexpr std::size_t max_file_name = 279; // the 280-byte entry field
 
 // The box, the entry and, on Upload, the existence test with the not-found menu.
 // -1 when the name is to be asked again, 0 when `work` holds the name (possibly empty).
-int enter_file_name(Session& session, std::string& work);
+int enter_file_name(Session& session, Direction direction, std::string& work);
 
-// 0 when the file `name` in the path of the current direction opens for reading, 1 otherwise.
-int file_is_missing(Session& session, std::string_view name);
+// 0 when the file `name` in the path of `direction` opens for reading, 1 otherwise.
+int file_is_missing(Session& session, Direction direction, std::string_view name);
 
 // A file picked in the browser ("\WORK\SUB\A.ZIP", "\A.ZIP"): its directory (empty for the
 // root) and its name, split at the last backslash.

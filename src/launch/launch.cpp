@@ -19,16 +19,16 @@ LaunchResult refused_for_long_path(const ProtocolEntry& protocol) {
 
 } // namespace
 
-LaunchResult launch_protocol(Session& session, char letter) {
+LaunchResult launch_protocol(Session& session, Direction direction, char letter) {
     const ProtocolEntry* protocol = find_protocol(letter);
     if (!protocol) return {};
 
-    const bool upload = session.menu_code == menu_upload;
+    const bool upload = direction == Direction::upload;
     CommandLineValues values;
     values.port = port_text(session.line);
     values.speed = speed_text(session.line);
     if (needs_file_name(upload ? protocol->send : protocol->receive)) {
-        while (ask_file_name(session, values.file_name) == -1) {
+        while (ask_file_name(session, direction, values.file_name) == -1) {
         }
     }
     // Read after the prompt: a browser pick or "Change paths" may have replaced a path.

@@ -25,15 +25,15 @@ struct LaunchResult {
     std::vector<TransferLogEntry> files; // from the driver's log, when it wrote one
 };
 
-// Runs the launcher of protocol `letter` ("a" to "j") for the session's direction: the file
+// Runs the launcher of protocol `letter` ("a" to "j") for `direction`: the file
 // name where the command line needs one, the launch screen, the driver run. A joined path
 // element over 279 characters is refused before anything is drawn or run (outcome failed,
 // the reason in the message). Callers call it for "a" to "j" only (find_protocol tells);
 // for any other letter nothing is drawn or run and the result carries no meaning.
-LaunchResult launch_protocol(Session& session, char letter);
+LaunchResult launch_protocol(Session& session, Direction direction, char letter);
 
 // Asks for the file name into `work`; -1 when it is to be asked again, 0 otherwise. On Upload
 // an empty entry opens the browser; quitting it ends the program with 3.
-int ask_file_name(Session& session, std::string& work);
+int ask_file_name(Session& session, Direction direction, std::string& work);
 
 } // namespace quorel

@@ -29,7 +29,7 @@ void draw_path_window(RunState& run) {
     print_at(kit, 1, 16, path_value_attr, s.upload_path);
     print_at(kit, 2, 16, path_value_attr, s.download_path);
     select_window(kit, 0);
-    set_text_attr(kit, 31);
+    set_text_attr(kit, video_attr::white_on_blue);
 }
 
 } // namespace
@@ -38,13 +38,13 @@ std::string banner_title_line() {
     return padded("Quorel v5.0", 41) + padded("One file transfer over your modem line", 39);
 }
 
-std::string banner_bottom_line(int direction) {
-    if (direction == menu_download) return padded(" Download: choose the protocol that receives the file", 80);
-    if (direction == menu_upload) return padded(" Upload: choose the protocol that sends the file", 80);
+std::string banner_bottom_line(std::optional<Direction> direction) {
+    if (direction == Direction::download) return padded(" Download: choose the protocol that receives the file", 80);
+    if (direction == Direction::upload) return padded(" Upload: choose the protocol that sends the file", 80);
     return padded(" Choose a direction, then a protocol: its driver carries out the transfer", 80);
 }
 
-void show_next_step(Kit& kit, int direction) {
+void show_next_step(Kit& kit, Direction direction) {
     const int window = kit.current;
     select_window(kit, 0);
     print_at(kit, 24, 0, banner_title_attr, banner_bottom_line(direction));
@@ -54,11 +54,11 @@ void show_next_step(Kit& kit, int direction) {
 void draw_banner(RunState& run, bool with_paths) {
     Kit& kit = run.session.kit;
     select_window(kit, 0);
-    set_text_attr(kit, 31);
+    set_text_attr(kit, video_attr::white_on_blue);
     clear_window(kit);
     print_at(kit, 0, 0, banner_title_attr, banner_title_line());
     print_at(kit, 24, 0, banner_title_attr, banner_bottom_line());
-    print_at(kit, 1, 1, 31, "[Escape] to quit");
+    print_at(kit, 1, 1, video_attr::white_on_blue, "[Escape] to quit");
     if (with_paths) draw_path_window(run);
 }
 

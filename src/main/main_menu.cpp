@@ -23,14 +23,14 @@ void choose_and_change_path(Session& session) {
     const int button = button_box(session.kit, 10, 19, "Change which path?", {"Download", "Upload path"}, 2);
     if (button == 1) session.menu_code = menu_download;
     if (button == 2) session.menu_code = menu_upload;
-    if (button == 1 || button == 2) change_path(session);
+    if (button == 1 || button == 2) change_path(session, direction_of(session.menu_code));
 }
 
-void transfer(Session& session) {
-    show_next_step(session.kit, session.menu_code);
-    const char letter = choose_protocol(session);
+void transfer(Session& session, Direction direction) {
+    show_next_step(session.kit, direction);
+    const char letter = choose_protocol(session, direction);
     if (letter == 0) return;
-    finish_transfer(session, letter, launch_protocol(session, letter));
+    finish_transfer(session, direction, letter, launch_protocol(session, direction, letter));
 }
 
 } // namespace
@@ -43,7 +43,7 @@ std::string command_interpreter(Dos& dos) {
 
 void shell_to_system(Session& session) {
     clear_screen(session.screen, session.screen.attr.normal);
-    print_at(session.kit, 0, 0, 31, "Type \"exit\" to return to Quorel.");
+    print_at(session.kit, 0, 0, video_attr::white_on_blue, "Type \"exit\" to return to Quorel.");
     set_cursor(session.screen, 1, 0);
     console_write(session.machine.video, "\r");
     const std::string program = command_interpreter(session.machine.dos);
@@ -72,7 +72,7 @@ void run_main_loop(RunState& run) {
             show_cursor(kit);
             end_program(0);
         case menu_download:
-        case menu_upload: transfer(session); break;
+        case menu_upload: transfer(session, direction_of(session.menu_code)); break;
         case menu_shell: shell_to_system(session); break;
         case menu_change_paths: choose_and_change_path(session); break;
         case menu_exit:

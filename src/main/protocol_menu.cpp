@@ -31,13 +31,13 @@ std::string build_protocol_menu(std::string_view letters, ProtocolMenu& menu) {
     return menu.keys;
 }
 
-char choose_protocol(Session& session) {
+char choose_protocol(Session& session, Direction direction) {
     const ProtocolMenu& menu = session.protocol_menu;
     const int n = static_cast<int>(menu.keys.size());
     for (;;) {
         const int k = pick_list(session.kit, 9, 27, menu.lines, 1, {key::escape}, "Select Protocol");
         if (k == n) {
-            change_path(session);
+            change_path(session, direction);
             continue;
         }
         if (k <= 0 || k > n) return 0;

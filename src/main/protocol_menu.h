@@ -13,7 +13,7 @@ inline constexpr std::size_t max_protocol_lines = 10;
 std::string build_protocol_menu(std::string_view letters, ProtocolMenu& menu);
 
 // Shows the list until a protocol line or Escape is chosen; the X line changes the path of
-// the session's direction and shows the list again. The protocol letter "a" to "j", or 0.
-char choose_protocol(Session& session);
+// `direction` and shows the list again. The protocol letter "a" to "j", or 0.
+char choose_protocol(Session& session, Direction direction);
 
 } // namespace quorel

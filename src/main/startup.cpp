@@ -62,8 +62,8 @@ ConfigLines read_config_lines(Session& session, const ConfigSource& source) {
 [[noreturn]] void refuse(RunState& run, std::string_view message, int code) {
     Session& session = run.session;
     run.line_refusal = code;
-    print_at(session.kit, 4, 0, 31, message);
-    print_at(session.kit, 5, 0, 31, "exiting.");
+    print_at(session.kit, 4, 0, video_attr::white_on_blue, message);
+    print_at(session.kit, 5, 0, video_attr::white_on_blue, "exiting.");
     end_program(code);
 }
 
@@ -86,10 +86,12 @@ void start_up(RunState& run) {
     init_screen(kit);
     mouse_on(kit);
     hide_cursor(kit);
-    set_text_attr(kit, 31);
-    set_frame_attr(kit, 17);
-    set_colors(kit, class_menu, 112, 31, 113, 112);
-    set_colors(kit, class_dialog, 112, 31, 113, 112);
+    set_text_attr(kit, video_attr::white_on_blue);
+    set_frame_attr(kit, video_attr::blue_on_blue);
+    set_colors(kit, class_menu, video_attr::black_on_grey, video_attr::white_on_blue, video_attr::blue_on_grey,
+               video_attr::black_on_grey);
+    set_colors(kit, class_dialog, video_attr::black_on_grey, video_attr::white_on_blue, video_attr::blue_on_grey,
+               video_attr::black_on_grey);
     draw_banner(run, false);
 
     const ConfigSource source = open_config(session);
@@ -105,12 +107,12 @@ void start_up(RunState& run) {
     }
     session.settings.letters = *lines.letters;
     if (!lines.upload) {
-        print_abs(kit, 10, 0, 31, corrupted_message);
+        print_abs(kit, 10, 0, video_attr::white_on_blue, corrupted_message);
         end_program(exit_no_upload_path);
     }
     if (!session.local_mode) session.settings.upload_path = *lines.upload;
     if (!lines.download) {
-        print_abs(kit, 10, 0, 31, corrupted_message);
+        print_abs(kit, 10, 0, video_attr::white_on_blue, corrupted_message);
         end_program(exit_no_download_path);
     }
     if (!session.local_mode) session.settings.download_path = *lines.download;

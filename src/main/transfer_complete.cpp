@@ -9,7 +9,7 @@ namespace quorel {
 
 namespace {
 
-constexpr std::uint8_t complete_attr = 207;
+constexpr std::uint8_t complete_attr = video_attr::blinking_white_on_red;
 constexpr int complete_row = 10;
 constexpr int first_notice_row = 12;
 constexpr std::size_t most_notice_width = 78;
@@ -42,9 +42,9 @@ std::string driver_name(char letter) {
 
 [[noreturn]] void report_not_started(Session& session, const std::string& driver, const ExecResult& exec) {
     Kit& kit = session.kit;
-    print_centered(kit, 10, 31, "The protocol driver " + driver + " could not be started.");
-    print_centered(kit, 11, 31, why_not_started(exec));
-    print_centered(kit, 13, 31, "Press any key to end Quorel.");
+    print_centered(kit, 10, video_attr::white_on_blue, "The protocol driver " + driver + " could not be started.");
+    print_centered(kit, 11, video_attr::white_on_blue, why_not_started(exec));
+    print_centered(kit, 13, video_attr::white_on_blue, "Press any key to end Quorel.");
     get_key(kit);
     show_cursor(kit);
     mouse_off(kit);
@@ -85,21 +85,21 @@ std::vector<std::string> notices_of(const std::string& driver, const LaunchResul
 }
 
 // The notices, the file results and "Press any key" below them.
-void show_results(Session& session, const std::vector<std::string>& notices,
+void show_results(Session& session, Direction direction, const std::vector<std::string>& notices,
                   const std::vector<TransferLogEntry>& files) {
     Kit& kit = session.kit;
     int row = first_notice_row;
-    for (const std::string& notice : notices) print_centered(kit, row++, 31, cut_to(harmless(notice), most_notice_width));
+    for (const std::string& notice : notices) print_centered(kit, row++, video_attr::white_on_blue, cut_to(harmless(notice), most_notice_width));
     int last_row = row - 1;
     row = std::max(row, first_file_row);
     const int room = last_file_row - row + 1;
     const int count = static_cast<int>(files.size());
     const int shown = count <= room ? count : room - 1;
     for (int i = 0; i < shown; ++i)
-        print_at(kit, row + i, file_col, 31, transfer_file_line(files[static_cast<std::size_t>(i)], session.menu_code));
+        print_at(kit, row + i, file_col, video_attr::white_on_blue, transfer_file_line(files[static_cast<std::size_t>(i)], direction));
     if (shown > 0) last_row = row + shown - 1;
     if (shown < count) {
-        print_at(kit, row + shown, file_col, 31, "... and " + std::to_string(count - shown) + " more");
+        print_at(kit, row + shown, file_col, video_attr::white_on_blue, "... and " + std::to_string(count - shown) + " more");
         last_row = row + shown;
     }
     print_centered(kit, std::min(last_row + 2, screen_rows - 1), session.screen.attr.normal, "Press any key");
@@ -107,10 +107,10 @@ void show_results(Session& session, const std::vector<std::string>& notices,
 
 } // namespace
 
-std::string transfer_file_line(const TransferLogEntry& entry, int direction) {
+std::string transfer_file_line(const TransferLogEntry& entry, Direction direction) {
     std::string name = entry.file;
     if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
-    const char* outcome = !entry.success() ? "failed" : direction == menu_upload ? "sent" : "received";
+    const char* outcome = !entry.success() ? "failed" : direction == Direction::upload ? "sent" : "received";
     // Figures too wide for their columns widen them and the name gives way, so the line always
     // ends within the screen with its outcome, and a blank stands between any two fields.
     const std::string tail = right_aligned(figure_text(entry.bytes), bytes_width) + " bytes " +
@@ -122,10 +122,10 @@ std::string transfer_file_line(const TransferLogEntry& entry, int direction) {
     return name + " " + tail;
 }
 
-void finish_transfer(Session& session, char letter, const LaunchResult& result) {
+void finish_transfer(Session& session, Direction direction, char letter, const LaunchResult& result) {
     Kit& kit = session.kit;
     select_window(kit, 0);
-    set_text_attr(kit, 31);
+    set_text_attr(kit, video_attr::white_on_blue);
     clear_window(kit);
     hide_cursor(kit);
     mouse_off(kit);
@@ -134,7 +134,7 @@ void finish_transfer(Session& session, char letter, const LaunchResult& result) 
     if (!result.exec.ran()) report_not_started(session, driver, result.exec);
 
     print_at(kit, complete_row, 29, complete_attr, " Transfer Complete ");
-    show_results(session, notices_of(driver, result), result.files);
+    show_results(session, direction, notices_of(driver, result), result.files);
 
     int frequency = sweep_low;
     int step = -1; // the first pass turns it upward

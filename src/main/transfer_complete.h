@@ -9,11 +9,11 @@ namespace quorel {
 
 inline constexpr int exit_driver_not_started = 2;
 
-// After the launcher of protocol `letter` returned `result`. Never returns: ends the program
-// with 0, or with exit_driver_not_started.
-[[noreturn]] void finish_transfer(Session& session, char letter, const LaunchResult& result);
+// After the launcher of protocol `letter` returned `result` for `direction`. Never returns:
+// ends the program with 0, or with exit_driver_not_started.
+[[noreturn]] void finish_transfer(Session& session, Direction direction, char letter, const LaunchResult& result);
 
 // One row of the file results shown under " Transfer Complete ".
-std::string transfer_file_line(const TransferLogEntry& entry, int direction);
+std::string transfer_file_line(const TransferLogEntry& entry, Direction direction);
 
 } // namespace quorel

@@ -16,6 +16,22 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// The PC text attributes the screens are drawn in (background in the high four bits, bit 7
+// blink), named by their colours.
+namespace video_attr {
+inline constexpr std::uint8_t grey_on_black = 0x07;       // the kit's plain windows
+inline constexpr std::uint8_t dark_grey_on_black = 0x08;  // shadows
+inline constexpr std::uint8_t white_on_black = 0x0F;
+inline constexpr std::uint8_t yellow_on_black = 0x0E;
+inline constexpr std::uint8_t blue_on_blue = 0x11;         // frames drawn in the background colour
+inline constexpr std::uint8_t white_on_blue = 0x1F;        // the normal text on a colour display
+inline constexpr std::uint8_t black_on_red = 0x40;
+inline constexpr std::uint8_t yellow_on_red = 0x4E;
+inline constexpr std::uint8_t black_on_grey = 0x70;        // bars, menus and dialogs
+inline constexpr std::uint8_t blue_on_grey = 0x71;         // their bright text
+inline constexpr std::uint8_t blinking_white_on_red = 0xCF;
+} // namespace video_attr
+
 inline constexpr int screen_rows = 25;
 inline constexpr int screen_cols = 80;
 

@@ -7,15 +7,17 @@ namespace {
 constexpr std::size_t path_capacity = 280;
 
 void show_refusal(Kit& kit, std::string_view message) {
-    set_colors(kit, class_dialog, 78, 112, 64, 78); // yellow and black on red
+    set_colors(kit, class_dialog, video_attr::yellow_on_red, video_attr::black_on_grey, video_attr::black_on_red,
+               video_attr::yellow_on_red);
     message_box(kit, -5, -5, message);
-    set_colors(kit, class_dialog, 112, 31, 113, 112);
+    set_colors(kit, class_dialog, video_attr::black_on_grey, video_attr::white_on_blue, video_attr::blue_on_grey,
+               video_attr::black_on_grey);
 }
 
 } // namespace
 
-void change_path(Session& session) {
-    const bool upload = session.menu_code == menu_upload;
+void change_path(Session& session, Direction direction) {
+    const bool upload = direction == Direction::upload;
     std::string& stored = upload ? session.settings.upload_path : session.settings.download_path;
     for (;;) {
         std::string edit = stored;

@@ -17,7 +17,7 @@ inline constexpr int path_not_absolute = -3;
 // current directory as they were.
 int validate_path(Dos& dos, std::string& path);
 
-// Edits the path of the current direction (session.menu_code) until a valid one is stored.
-void change_path(Session& session);
+// Edits the path of `direction` until a valid one is stored.
+void change_path(Session& session, Direction direction);
 
 } // namespace quorel

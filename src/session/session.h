@@ -16,6 +16,14 @@ namespace quorel {
 inline constexpr int menu_download = 10; // receive a file
 inline constexpr int menu_upload = 11;   // send a file from this machine
 
+// The direction of a transfer or a path change: the main-menu code that chose it.
+enum class Direction { download = menu_download, upload = menu_upload };
+
+// The direction a menu code stands for: Upload for 11, Download for any other code.
+constexpr Direction direction_of(int menu_code) {
+    return menu_code == menu_upload ? Direction::upload : Direction::download;
+}
+
 struct Settings {
     std::string letters;       // protocol letters offered, in file order
     std::string upload_path;
@@ -39,7 +47,7 @@ struct Session {
     Screen screen;
     Settings settings;
     LineSettings line;
-    int menu_code = 0; // the TransferDirection while a transfer or path change runs
+    int menu_code = 0; // the main menu's last code: 10 or 11 while a transfer or path change runs
     bool local_mode = false;
     ProtocolMenu protocol_menu;
     BrowserState browser;

@@ -39,13 +39,6 @@ inline constexpr int up = -72, down = -80, left = -75, right = -77, home = -71, 
 int alt(char letter);
 } // namespace key
 
-// Video attributes the kit starts with: the background colour in the high nibble, the
-// foreground in the low one.
-namespace video_attr {
-inline constexpr std::uint8_t grey_on_black = 0x07, dark_grey_on_black = 0x08, white_on_black = 0x0F;
-inline constexpr std::uint8_t black_on_grey = 0x70, blue_on_grey = 0x71, white_on_blue = 0x1F;
-} // namespace video_attr
-
 struct WindowColors {
     std::uint8_t text = video_attr::grey_on_black;
     std::uint8_t highlight = video_attr::black_on_grey;

@@ -87,7 +87,7 @@ TEST_P(CommandLines, DriverReceivesExactlyTheRowsArguments) {
     const std::filesystem::path record = f.scenario.root / "arguments";
     write_recording_program(f.scenario.c_root / c.driver_file, record);
     Session& session = f.start();
-    session.menu_code = c.direction;
+    f.direction = direction_of(c.direction);
     session.line = c.line;
     session.settings.upload_path = c.upload_path;
     session.settings.download_path = c.download_path;
@@ -103,7 +103,7 @@ TEST_P(CommandLines, DriverReceivesExactlyTheRowsArguments) {
         cursor_col = f.video().cursor_col;
     };
 
-    const LaunchResult result = launch_protocol(session, c.letter);
+    const LaunchResult result = launch_protocol(session, f.direction, c.letter);
 
     ASSERT_TRUE(result.exec.ran()) << result.exec.message;
     EXPECT_EQ(read_lines(record), c.expected);

@@ -61,7 +61,7 @@ TEST_F(PromptTest, UploadBoxWithHintEntryAtColumn40) {
     keys().press(keys::enter);
     std::string work = "old name";
 
-    EXPECT_EQ(ask_file_name(session, work), 0);
+    EXPECT_EQ(ask_file_name(session, f.direction, work), 0);
     EXPECT_EQ(work, "A.ZIP");
 
     const std::string blanks20(20, ' '), blanks19(19, ' ');
@@ -85,12 +85,12 @@ TEST_F(PromptTest, UploadBoxWithHintEntryAtColumn40) {
 
 TEST_F(PromptTest, DownloadHasNoHintStartsAtColumn39AndTakesAnyName) {
     Session& session = f.start();
-    session.menu_code = menu_download;
+    f.direction = Direction::download;
     Snapshot typed;
     keys().type("NOT.HERE").then([&] { typed = snapshot(f.video()); }).press(keys::enter);
     std::string work;
 
-    EXPECT_EQ(ask_file_name(session, work), 0);
+    EXPECT_EQ(ask_file_name(session, f.direction, work), 0);
     EXPECT_EQ(work, "NOT.HERE"); // no existence test on Download
     EXPECT_EQ(typed.rows[8], full_row(""));
     EXPECT_EQ(typed.rows[11], std::string(20, ' ') + "║  Enter filename: NOT.HERE" + std::string(13, ' ') + "║" +
@@ -100,10 +100,10 @@ TEST_F(PromptTest, DownloadHasNoHintStartsAtColumn39AndTakesAnyName) {
 
 TEST_F(PromptTest, DownloadEmptyEntryGivesAnEmptyName) {
     Session& session = f.start();
-    session.menu_code = menu_download;
+    f.direction = Direction::download;
     keys().press(keys::enter);
     std::string work = "earlier";
-    EXPECT_EQ(ask_file_name(session, work), 0);
+    EXPECT_EQ(ask_file_name(session, f.direction, work), 0);
     EXPECT_EQ(work, "");
 }
 
@@ -114,17 +114,17 @@ TEST_F(PromptTest, EscapeEndsTheEntryLikeEnter) {
         Session& session = local.start();
         local.scenario.keys().type("A.ZIP").press(end_key);
         std::string work;
-        EXPECT_EQ(ask_file_name(session, work), 0) << int(end_key.ascii);
+        EXPECT_EQ(ask_file_name(session, f.direction, work), 0) << int(end_key.ascii);
         EXPECT_EQ(work, "A.ZIP") << int(end_key.ascii);
     }
 }
 
 TEST_F(PromptTest, EntryStopsAtTheFieldsCapacity) {
     Session& session = f.start();
-    session.menu_code = menu_download;
+    f.direction = Direction::download;
     keys().type(std::string(300, 'N')).press(keys::enter);
     std::string work;
-    EXPECT_EQ(ask_file_name(session, work), 0);
+    EXPECT_EQ(ask_file_name(session, f.direction, work), 0);
     EXPECT_EQ(work, std::string(max_file_name, 'N'));
     EXPECT_EQ(f.scenario.machine.speaker.beeps, 300 - static_cast<int>(max_file_name));
 }
@@ -166,7 +166,7 @@ TEST_P(MissingFile, NotFoundMenuChoice) {
     for (const KeyEvent& k : c.menu_keys) f.scenario.keys().press(k);
     std::string work;
 
-    EXPECT_EQ(ask_file_name(session, work), c.answer);
+    EXPECT_EQ(ask_file_name(session, f.direction, work), c.answer);
     EXPECT_EQ(work, c.work);
     EXPECT_EQ(session.settings.upload_path, c.upload_path);
     EXPECT_TRUE(f.scenario.keys().empty());
@@ -196,7 +196,7 @@ TEST_F(PromptTest, AbortTransferClearsTheScreenAndEndsWithMinusOne) {
     keys().type("NOPE.ZIP").press(keys::enter).press(keys::ch('a'));
     std::string work;
     try {
-        ask_file_name(session, work);
+        ask_file_name(session, f.direction, work);
         FAIL() << "the program went on";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.code, -1);

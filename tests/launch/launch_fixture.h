@@ -32,12 +32,12 @@ struct LaunchFixture {
         clear_screen(session->screen, session->screen.attr.normal);
         session->line = {1, 2400};
         session->settings = {"abcdefghij", "C:\\UP", "C:\\DL"};
-        session->menu_code = menu_upload;
         return *session;
     }
 
     const Video& video() const { return scenario.machine.video; }
 
+    Direction direction = Direction::upload; // of the transfer or path change under test
     Scenario scenario;
     std::filesystem::path d_root = scenario.root.path() / "d";
     std::unique_ptr<Machine> machine;

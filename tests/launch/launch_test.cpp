@@ -31,7 +31,7 @@ TEST_F(LauncherTest, ReenterAsksAgainWithAnEmptyBoxAndSendsTheSecondName) {
     });
     keys().type("X.ZIP").press(keys::enter);
 
-    const LaunchResult result = launch_protocol(session, 'i');
+    const LaunchResult result = launch_protocol(session, f.direction, 'i');
 
     ASSERT_TRUE(result.exec.ran()) << result.exec.message;
     EXPECT_EQ(second_box, "  Enter filename:" + std::string(22, ' '));
@@ -47,7 +47,7 @@ TEST_F(LauncherTest, ChangePathsTestsTheNextNameInTheNewPath) {
     keys().press(keys::backspace, 2).type("NEW").press(keys::enter); // C:\UP becomes C:\NEW
     keys().type("Y.ZIP").press(keys::enter);
 
-    const LaunchResult result = launch_protocol(session, 'i');
+    const LaunchResult result = launch_protocol(session, f.direction, 'i');
 
     ASSERT_TRUE(result.exec.ran()) << result.exec.message;
     EXPECT_EQ(session.settings.upload_path, "C:\\NEW");
@@ -57,8 +57,8 @@ TEST_F(LauncherTest, ChangePathsTestsTheNextNameInTheNewPath) {
 
 TEST_F(LauncherTest, MissingDriverIsReportedNotRun) {
     Session& session = f.start();
-    session.menu_code = menu_download;
-    const LaunchResult result = launch_protocol(session, 'i');
+    f.direction = Direction::download;
+    const LaunchResult result = launch_protocol(session, f.direction, 'i');
     EXPECT_EQ(result.exec.outcome, ExecResult::Outcome::not_found);
     EXPECT_FALSE(result.exec.message.empty());
     EXPECT_TRUE(result.files.empty());
@@ -78,10 +78,10 @@ TEST_F(LauncherTest, JoinedPathOverTheWorkBufferIsRefusedBeforeTheLaunchScreen) 
         const std::filesystem::path local_record = local.scenario.root / "arguments";
         write_recording_program(local.scenario.c_root / "MLINK16", local_record);
         Session& session = local.start();
-        session.menu_code = menu_download;
+        f.direction = Direction::download;
         session.settings.download_path = "C:\\" + std::string(c.directory_length - 3, 'D');
 
-        const LaunchResult result = launch_protocol(session, 'f'); // DB: the path and a backslash
+        const LaunchResult result = launch_protocol(session, f.direction, 'f'); // DB: the path and a backslash
 
         EXPECT_EQ(result.exec.outcome, c.outcome) << c.directory_length;
         EXPECT_FALSE(std::filesystem::exists(local_record)) << c.directory_length;
@@ -102,9 +102,9 @@ TEST_F(LauncherTest, DriverStatusAndItsLogComeBack) {
     write_file(f.scenario.c_root / "DSZ", script);
     std::filesystem::permissions(f.scenario.c_root / "DSZ", std::filesystem::perms::owner_all);
     Session& session = f.start();
-    session.menu_code = menu_download;
+    f.direction = Direction::download;
 
-    const LaunchResult result = launch_protocol(session, 'i');
+    const LaunchResult result = launch_protocol(session, f.direction, 'i');
 
     ASSERT_TRUE(result.exec.ran()) << result.exec.message;
     EXPECT_EQ(result.exec.status, 1);
@@ -140,7 +140,7 @@ TEST_F(LauncherTest, PickedFileBecomesTheUploadPathAndName) {
         local.scenario.keys().press(keys::enter); // empty name: the browser
         local.scenario.keys().press(keys::down, c.downs).press(keys::enter).press(keys::enter);
 
-        const LaunchResult result = launch_protocol(session, 'i');
+        const LaunchResult result = launch_protocol(session, f.direction, 'i');
 
         ASSERT_TRUE(result.exec.ran()) << c.label << ": " << result.exec.message;
         EXPECT_EQ(session.settings.upload_path, c.upload_path) << c.label;
@@ -156,7 +156,7 @@ TEST_F(LauncherTest, BrowserLeftWithoutAFileEndsTheProgramWithThree) {
     keys().press(keys::enter); // empty name: the browser
     keys().press(keys::escape, 3);
     try {
-        launch_protocol(session, 'i');
+        launch_protocol(session, f.direction, 'i');
         FAIL() << "the launcher went on";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.code, 3);

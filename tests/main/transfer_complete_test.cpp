@@ -211,7 +211,7 @@ TEST(TransferComplete, TheReasonANotStartedDriverGivesBeginsWithACapital) {
 TEST(TransferComplete, FileLineFormat) {
     struct Case {
         TransferLogEntry entry;
-        int direction;
+        Direction direction;
         std::string line;
     };
     constexpr std::uint64_t most = 18446744073709551615ull;
@@ -225,29 +225,29 @@ TEST(TransferComplete, FileLineFormat) {
         return e;
     };
     const std::vector<Case> cases{
-        {entry('S', 5, 1, "C:\\UP\\X.TXT"), menu_upload,
+        {entry('S', 5, 1, "C:\\UP\\X.TXT"), Direction::upload,
          "X.TXT                               5 bytes       1 cps  sent"},
-        {entry('R', 123456789012ull, 3840, "/srv/files/a_rather_long_host_file_name.tar.gz"), menu_download,
+        {entry('R', 123456789012ull, 3840, "/srv/files/a_rather_long_host_file_name.tar.gz"), Direction::download,
          "a_rather_long_host_file_ 123456789012 bytes    3840 cps  received"},
-        {entry('L', 0, 0, "Y"), menu_download, "Y                                   0 bytes       0 cps  failed"},
-        {entry('R', 10, 5, "C:\\DL\\my file 2.zip"), menu_download,
+        {entry('L', 0, 0, "Y"), Direction::download, "Y                                   0 bytes       0 cps  failed"},
+        {entry('R', 10, 5, "C:\\DL\\my file 2.zip"), Direction::download,
          "my file 2.zip                      10 bytes       5 cps  received"},
         // Figures unknown or too wide for their columns: the columns widen, the name gives way,
         // the outcome always shows and fields never touch.
-        {entry('R', std::nullopt, std::nullopt, "A.ZIP"), menu_download,
+        {entry('R', std::nullopt, std::nullopt, "A.ZIP"), Direction::download,
          "A.ZIP                               ? bytes       ? cps  received"},
-        {entry('R', 1234567890123456ull, 1234567, "A.ZIP"), menu_download,
+        {entry('R', 1234567890123456ull, 1234567, "A.ZIP"), Direction::download,
          "A.ZIP                    1234567890123456 bytes 1234567 cps  received"},
-        {entry('R', most, 9999999, "/srv/my big file name with blanks.zip"), menu_download,
+        {entry('R', most, 9999999, "/srv/my big file name with blanks.zip"), Direction::download,
          "my big file name with 18446744073709551615 bytes 9999999 cps  received"},
-        {entry('S', most, most, "C:\\UP\\ABCDEFGHIJ.ZIP"), menu_upload,
+        {entry('S', most, most, "C:\\UP\\ABCDEFGHIJ.ZIP"), Direction::upload,
          "ABCDEFGHIJ.Z 18446744073709551615 bytes 18446744073709551615 cps  sent"},
-        {entry('E', most, most, "C:\\UP\\ABCDEFGHIJ.ZIP"), menu_download,
+        {entry('E', most, most, "C:\\UP\\ABCDEFGHIJ.ZIP"), Direction::download,
          "ABCDEFGHIJ 18446744073709551615 bytes 18446744073709551615 cps  failed"},
-        {entry('R', most, most, "C:\\UP\\ABCDEFGHIJ.ZIP"), menu_download,
+        {entry('R', most, most, "C:\\UP\\ABCDEFGHIJ.ZIP"), Direction::download,
          "ABCDEFGH 18446744073709551615 bytes 18446744073709551615 cps  received"},
         // What is left of control characters after decoding never reaches the terminal.
-        {entry('R', 1, 1, "C:\\DL\\EVIL\x1b[2J\n\x07\x7f.TXT"), menu_download,
+        {entry('R', 1, 1, "C:\\DL\\EVIL\x1b[2J\n\x07\x7f.TXT"), Direction::download,
          "EVIL?[2J???.TXT                     1 bytes       1 cps  received"},
     };
     for (const Case& c : cases) {

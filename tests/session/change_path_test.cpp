@@ -49,7 +49,7 @@ TEST_P(ChangePath, RepeatsUntilAValidPathIsStored) {
     const ChangeCase& c = GetParam();
     PathsFixture f;
     Session& session = f.start();
-    session.menu_code = c.direction;
+    f.direction = direction_of(c.direction);
     const std::string old_path = c.direction == menu_upload ? session.settings.upload_path : session.settings.download_path;
     const std::string prompt = c.direction == menu_upload ? "Upload path:" : "Download path:";
     const Video& video = f.scenario.machine.video;
@@ -80,7 +80,7 @@ TEST_P(ChangePath, RepeatsUntilAValidPathIsStored) {
         keys.press(keys::enter); // closes the message box
     }
 
-    change_path(session);
+    change_path(session, f.direction);
 
     EXPECT_EQ(session.settings.upload_path, c.stored_upload);
     EXPECT_EQ(session.settings.download_path, c.stored_download);
@@ -109,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Entries, ChangePath, testing::ValuesIn(change_cases),
 TEST(ChangePathField, EditsTheCurrentPathInPlace) {
     PathsFixture f;
     Session& session = f.start();
-    session.menu_code = menu_download;
+    f.direction = Direction::download;
     f.scenario.keys().type("\\SUB").press(keys::escape); // Escape takes the text too
     session.settings.download_path = "E:\\FILES";
-    change_path(session);
+    change_path(session, f.direction);
     EXPECT_EQ(session.settings.download_path, "E:\\FILES\\SUB");
     EXPECT_EQ(session.settings.upload_path, "C:\\WORK");
 }

@@ -30,10 +30,10 @@ struct PathsFixture {
         session = std::make_unique<Session>(*machine);
         init_screen(session->kit);
         session->settings = {"i", "C:\\WORK", "C:\\DOWNLOAD"};
-        session->menu_code = menu_upload;
         return *session;
     }
 
+    Direction direction = Direction::upload; // of the transfer or path change under test
     Scenario scenario;
     std::filesystem::path e_root = scenario.root.path() / "e";
     std::unique_ptr<Machine> machine;

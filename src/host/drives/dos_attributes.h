@@ -3,6 +3,8 @@
 // user.DOSATTRIB extended attribute ("0x22": the bits as a hex byte).
 #pragma once
 
+#include "platform/dos.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -12,7 +14,7 @@
 
 namespace quorel {
 
-inline constexpr std::uint8_t stored_attribute_bits = 0x02 | 0x04 | 0x20; // hidden, system, archive
+inline constexpr std::uint8_t stored_attribute_bits = dos_attr::hidden | dos_attr::system | dos_attr::archive;
 
 // The stored bits of a file; 0 when it has none or the file system keeps no extended
 // attributes. `follow`: read through a symbolic link.

@@ -3,6 +3,7 @@
 #include "host/drives/dos_attributes.h"
 #include "host/drives/dos_names.h"
 #include "host/drives/drive_view.h"
+#include "host/drives/full_io.h"
 #include "host/drives/named_file.h"
 #include "host/process/child_process.h"
 #include "host/process/command_interpreter.h"
@@ -433,16 +434,8 @@ int HostDos::read(int handle, void* buffer, std::size_t count, std::size_t& done
     int fd = fd_of(handle);
     if (fd < 0)
         return dos_error::invalid_handle;
-    while (done < count) {
-        ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return dos_error_of(errno);
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
+    if (const int error = read_full(fd, buffer, count, done))
+        return dos_error_of(error);
     return dos_error::none;
 }
 
@@ -451,14 +444,8 @@ int HostDos::write(int handle, const void* buffer, std::size_t count, std::size_
     int fd = fd_of(handle);
     if (fd < 0)
         return dos_error::invalid_handle;
-    while (done < count) {
-        ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return dos_error_of(errno);
-        done += static_cast<std::size_t>(n);
-    }
+    if (const int error = write_full(fd, buffer, count, done))
+        return dos_error_of(error);
     return dos_error::none;
 }
 

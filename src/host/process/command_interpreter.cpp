@@ -2,13 +2,16 @@
 
 #include "host/drives/dos_attributes.h"
 #include "host/drives/dos_names.h"
+#include "host/drives/full_io.h"
 #include "platform/dos.h"
+#include "platform/dos_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,14 +119,6 @@ int gather(DriveView& drives, std::string_view path, std::vector<SourceFile>& fi
     return static_cast<int>(files.size());
 }
 
-// "A:" + "X.TXT" is "A:X.TXT"; "\DIR" + "X.TXT" is "\DIR\X.TXT".
-std::string joined(std::string_view directory, std::string_view name) {
-    std::string out(directory);
-    if (!out.empty() && out.back() != ':' && out.back() != '\\' && out.back() != '/')
-        out += '\\';
-    return out + std::string(name);
-}
-
 std::string temporary_beside(const std::string& directory, int& fd) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -159,27 +154,11 @@ CopyEnd copy_one(Console& console, const SourceFile& source, const std::string& 
     }
     std::vector<char> buffer(1 << 16);
     int error = 0;
-    for (;;) {
-        ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
+    for (std::size_t got = 0, written = 0; !error;) {
+        error = read_full(in, buffer.data(), buffer.size(), got);
+        if (error || got == 0)
             break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n && !error;) {
-            ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0)
-                error = errno;
-            else
-                done += w;
-        }
-        if (error)
-            break;
+        error = write_full(out, buffer.data(), got, written);
     }
     ::close(in);
     if (!error) {
@@ -204,88 +183,113 @@ CopyEnd copy_one(Console& console, const SourceFile& source, const std::string& 
     return CopyEnd::copied;
 }
 
-void copy_command(Console& console, DriveView& drives, std::string_view rest) {
-    std::string_view source_text = next_word(rest);
-    std::string_view target_text = trimmed(rest);
+// The files COPY is to copy; when there are none, the console says so.
+bool gather_sources(Console& console, DriveView& drives, std::string_view source_text,
+                    std::vector<SourceFile>& sources) {
+    bool all;
+    DirectoryPlace place;
+    int error;
+    if (gather(drives, source_text, sources, all, place, error) > 0)
+        return true;
+    console.line(error == dos_error::invalid_drive ? std::string("Invalid drive")
+                                                   : "File not found - " + std::string(source_text));
+    return false;
+}
+
+// Where COPY puts its files: a drive or directory (the files keep their names), or one file.
+struct CopyTarget {
+    DirectoryPlace place;
+    std::string name;      // empty: into `place` under each source's name
+    std::string directory; // the host path of `place`
+};
+
+// The destination `target_text` names for `count` files; a refusal is said on the console.
+std::optional<CopyTarget> resolve_destination(Console& console, DriveView& drives, std::string_view target_text,
+                                              std::size_t count) {
+    CopyTarget target;
+    FoundEntry found;
+    if (target_text.empty()) {
+        target.place = drives.current_place(drives.current_drive());
+    } else if (drives.resolve_entry(target_text, target.place, found) == dos_error::none && found.is_directory) {
+        if (!found.host_name.empty())
+            target.place.parts.push_back(found.host_name);
+    } else {
+        std::string last;
+        const int e = drives.resolve_parent(target_text, target.place, last);
+        std::string refusal;
+        if (e == dos_error::invalid_drive)
+            refusal = "Invalid drive";
+        else if (e != dos_error::none)
+            refusal = "Path not found - " + std::string(target_text);
+        else if (!is_creatable_name(last))
+            refusal = "File creation error - " + std::string(target_text);
+        else if (count > 1)
+            refusal = "Cannot copy several files onto one file - " + std::string(target_text);
+        if (!refusal.empty()) {
+            console.line(refusal);
+            return std::nullopt;
+        }
+        target.name = drives.find_entry(target.place, last, found) == dos_error::none ? found.host_name : last;
+    }
+    target.directory = drives.host_path(target.place);
+    return target;
+}
+
+// Whether `source` may go over the entry `existing`, asking the user; a refusal is said.
+bool may_write_over(Console& console, const SourceFile& source, const FoundEntry& existing, const std::string& shown) {
+    if (existing.info.st_dev == source.info.st_dev && existing.info.st_ino == source.info.st_ino) {
+        console.line("File cannot be copied onto itself");
+        return false;
+    }
+    if (existing.is_directory) {
+        console.line("File creation error - " + shown);
+        return false;
+    }
+    if (!console.ask_yes("Overwrite " + shown + " (Yes/No)?"))
+        return false;
+    if (!(existing.info.st_mode & S_IWUSR)) {
+        console.line("Access denied - " + shown);
+        return false;
+    }
+    return true;
+}
+
+// Copies each source to the target; the number copied.
+int copy_each(Console& console, DriveView& drives, const std::vector<SourceFile>& sources, const CopyTarget& target,
+              std::string_view target_text) {
     int copied = 0;
-    auto finish = [&] { console.line("        " + std::to_string(copied) + " file(s) copied"); };
+    for (const SourceFile& source : sources) {
+        std::string name = target.name.empty() ? source.host_name : target.name;
+        const std::string shown = target.name.empty()
+                                      ? join_dos_path(target_text, source.dos_name, JoinRule::as_needed)
+                                      : std::string(target_text);
+        FoundEntry existing;
+        const bool exists = drives.find_entry(target.place, name, existing) == dos_error::none;
+        if (exists) {
+            name = existing.host_name;
+            if (!may_write_over(console, source, existing, shown))
+                continue;
+        }
+        if (copy_one(console, source, target.directory, name, exists, shown) == CopyEnd::copied)
+            ++copied;
+    }
+    return copied;
+}
+
+void copy_command(Console& console, DriveView& drives, std::string_view rest) {
+    const std::string_view source_text = next_word(rest);
+    const std::string_view target_text = trimmed(rest);
     if (source_text.empty()) {
         console.line("Required parameter missing");
         return;
     }
+    int copied = 0;
     std::vector<SourceFile> sources;
-    bool all;
-    DirectoryPlace source_place;
-    int error;
-    if (gather(drives, source_text, sources, all, source_place, error) <= 0) {
-        console.line(error == dos_error::invalid_drive ? std::string("Invalid drive")
-                                                       : "File not found - " + std::string(source_text));
-        finish();
-        return;
+    if (gather_sources(console, drives, source_text, sources)) {
+        if (const std::optional<CopyTarget> target = resolve_destination(console, drives, target_text, sources.size()))
+            copied = copy_each(console, drives, sources, *target, target_text);
     }
-
-    // The destination: a drive or directory (the files keep their names), or a file name.
-    DirectoryPlace target_place;
-    std::string target_name; // empty: into target_place under each source's name
-    FoundEntry found;
-    if (target_text.empty()) {
-        target_place = drives.current_place(drives.current_drive());
-    } else if (drives.resolve_entry(target_text, target_place, found) == dos_error::none && found.is_directory) {
-        if (!found.host_name.empty())
-            target_place.parts.push_back(found.host_name);
-    } else {
-        std::string last;
-        int e = drives.resolve_parent(target_text, target_place, last);
-        if (e == dos_error::invalid_drive) {
-            console.line("Invalid drive");
-            finish();
-            return;
-        }
-        if (e != dos_error::none) {
-            console.line("Path not found - " + std::string(target_text));
-            finish();
-            return;
-        }
-        if (!is_creatable_name(last)) {
-            console.line("File creation error - " + std::string(target_text));
-            finish();
-            return;
-        }
-        if (sources.size() > 1) {
-            console.line("Cannot copy several files onto one file - " + std::string(target_text));
-            finish();
-            return;
-        }
-        target_name = drives.find_entry(target_place, last, found) == dos_error::none ? found.host_name : last;
-    }
-    std::string directory = drives.host_path(target_place);
-
-    for (const SourceFile& source : sources) {
-        std::string name = target_name.empty() ? source.host_name : target_name;
-        std::string shown = target_name.empty() ? joined(target_text, source.dos_name) : std::string(target_text);
-        FoundEntry existing;
-        bool exists = drives.find_entry(target_place, name, existing) == dos_error::none;
-        if (exists) {
-            name = existing.host_name;
-            if (existing.info.st_dev == source.info.st_dev && existing.info.st_ino == source.info.st_ino) {
-                console.line("File cannot be copied onto itself");
-                continue;
-            }
-            if (existing.is_directory) {
-                console.line("File creation error - " + shown);
-                continue;
-            }
-            if (!console.ask_yes("Overwrite " + shown + " (Yes/No)?"))
-                continue;
-            if (!(existing.info.st_mode & S_IWUSR)) {
-                console.line("Access denied - " + shown);
-                continue;
-            }
-        }
-        if (copy_one(console, source, directory, name, exists, shown) == CopyEnd::copied)
-            ++copied;
-    }
-    finish();
+    console.line("        " + std::to_string(copied) + " file(s) copied");
 }
 
 void del_command(Console& console, DriveView& drives, std::string_view rest) {

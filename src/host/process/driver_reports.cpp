@@ -1,5 +1,7 @@
 #include "host/process/driver_reports.h"
 
+#include "host/drives/full_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -88,17 +90,9 @@ BoundedRead read_bounded(const std::string& path, std::uintmax_t from, std::size
     BoundedRead read;
     read.text.resize(limit + 1); // one byte more tells a longer file
     std::size_t done = 0;
-    while (done < read.text.size()) {
-        ssize_t n = ::pread(fd, read.text.data() + done, read.text.size() - done,
-                            static_cast<off_t>(from + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return failed(BoundedRead::Problem::read_failed, error);
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
+    if (const int error = pread_full(fd, read.text.data(), read.text.size(), static_cast<off_t>(from), done)) {
+        ::close(fd);
+        return failed(BoundedRead::Problem::read_failed, error);
     }
     ::close(fd);
     read.text.resize(done);

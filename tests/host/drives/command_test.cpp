@@ -88,6 +88,7 @@ TEST_F(Command, CopyRefusals) {
         {"copy \\WORK\\REPORT.TXT A: & del *.*", {"Invalid drive", none_copied}},
         {"copy \\WORK\\REPORT.TXT D: & del *.*", {"File creation error - D: & del *.*", none_copied}},
         {"copy \\WORK\\REPORT.TXT \\NO\\X.TXT", {"Path not found - \\NO\\X.TXT", none_copied}},
+        {"copy \\WORK\\*.TXT D:ONE.TXT", {"Cannot copy several files onto one file - D:ONE.TXT", none_copied}},
         {"copy", {"Required parameter missing"}},
         {"format c:", {"Bad command or file name"}},
         {"copyx a b", {"Bad command or file name"}},
