@@ -3,6 +3,7 @@
 #include "host/drives/dos_attributes.h"
 #include "host/drives/dos_names.h"
 #include "host/drives/drive_view.h"
+#include "host/drives/drive_view_walk.h"
 #include "host/process/child_process.h"
 #include "host/process/command_interpreter.h"
 #include "host/process/run_rule.h"
@@ -88,6 +89,10 @@ public:
 
     int find_first(std::string_view pattern, std::uint8_t mask, FindRecord& record) override;
     int find_next(FindRecord& record) override;
+    int walk_directories(DirectoryWalk& walk) override {
+        const int drive = drives_->current_drive();
+        return walk_drive_directories(*drives_, drive, stored_bits_[drive], walk, [this] { display_.present_if_due(); });
+    }
     int get_attributes(std::string_view path, std::uint8_t& attribute) override;
     int set_attributes(std::string_view path, std::uint8_t attribute) override;
     int disk_free(int drive, DiskFree& free) override;
@@ -104,7 +109,7 @@ public:
     ExecResult exec(std::string_view name, const std::vector<std::string>& args) override;
     ExecResult run_shell(std::string_view program, std::string_view argv0) override;
     void run_command(std::string_view command_line) override {
-        run_dos_command(command_line, *drives_, video_, keyboard_);
+        run_dos_command(command_line, *drives_, video_, keyboard_, &display_);
     }
     std::optional<std::string> getenv(std::string_view name) override {
         auto it = config_.environment.find(std::string(name));
@@ -214,6 +219,7 @@ bool HostDos::next_entry(Search& search, FindRecord& record) {
 }
 
 int HostDos::find_first(std::string_view pattern, std::uint8_t mask, FindRecord& record) {
+    display_.present_if_due(); // a listing of many files is long work
     DirectoryPlace place;
     std::string last;
     Search search;
@@ -272,6 +278,7 @@ int HostDos::find_first(std::string_view pattern, std::uint8_t mask, FindRecord&
 }
 
 int HostDos::find_next(FindRecord& record) {
+    display_.present_if_due();
     std::uint32_t id;
     std::memcpy(&id, record.reserved, sizeof id);
     if (record.reserved[4] != search_magic)

@@ -18,6 +18,7 @@ namespace {
 struct Console {
     Video& video;
     Keyboard& keyboard;
+    Display* display = nullptr;
     void line(std::string_view text) {
         console_write(video, text);
         console_write(video, "\r\n");
@@ -156,6 +157,8 @@ CopyEnd copy_one(Console& console, const SourceFile& source, const std::string& 
         }
         if (n == 0)
             break;
+        if (console.display)
+            console.display->present_if_due();
         for (ssize_t done = 0; done < n && !error;) {
             ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR)
@@ -312,8 +315,9 @@ void del_command(Console& console, DriveView& drives, std::string_view rest) {
 
 } // namespace
 
-void run_dos_command(std::string_view command_line, DriveView& drives, Video& video, Keyboard& keyboard) {
-    Console console{video, keyboard};
+void run_dos_command(std::string_view command_line, DriveView& drives, Video& video, Keyboard& keyboard,
+                     Display* display) {
+    Console console{video, keyboard, display};
     std::string_view rest = command_line;
     std::string_view command = next_word(rest);
     if (command.empty())

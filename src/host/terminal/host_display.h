@@ -13,6 +13,7 @@ public:
     void release_for_child() override { terminal_.release_for_child(); }
     void reclaim_after_child() override { terminal_.reclaim_after_child(); }
     void trap_break(volatile int* latch) override { guard::set_break_latch(latch); }
+    void present_if_due() override { terminal_.present_if_due(); }
 
 private:
     Terminal& terminal_;

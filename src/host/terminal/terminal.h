@@ -27,6 +27,9 @@ public:
     void finish();
 
     void present();
+    // Presents when the last present is at least `present_interval_ms` old: long work calls
+    // it as often as it likes.
+    void present_if_due();
     void set_mouse(bool on);
     // Waits for the next key or click and takes it.
     KeyEvent take_key();
@@ -59,6 +62,10 @@ private:
     TerminalSize size_at_start_;
     bool started_ = false;
     bool child_has_terminal_ = false;
+    std::uint64_t last_present_ms_ = 0;
 };
+
+// The longest the terminal lags behind the video buffer while the program works.
+inline constexpr std::uint64_t present_interval_ms = 100;
 
 } // namespace quorel::host
