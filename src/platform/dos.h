@@ -69,8 +69,8 @@ struct ExecResult {
 class DirectoryWalk {
 public:
     virtual ~DirectoryWalk() = default;
-    // The subdirectories of one directory: `directory` is the tag given for it (nullptr for
-    // the root), `names` their DOS names in the order find next gives them for "DIR\*.*" with
+    // The subdirectories of one directory that has some: `directory` is the tag given for it
+    // (nullptr for the root), `names` their DOS names in the order find next gives them for "DIR\*.*" with
     // mask 10h. Fills `tags` with one tag per name, by which the walk names each of them when
     // it has read it, in any order. False stops the walk.
     virtual bool found(void* directory, const std::vector<std::string_view>& names, std::vector<void*>& tags) = 0;

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,12 +21,25 @@
 namespace quorel {
 namespace {
 
-// Subdirectories read but not entered yet stay open up to this many, so entering them costs
-// no second open.
-constexpr int kept_open = 256;
-// A directory whose children must be opened again stays open while fewer than this many are;
-// beyond it they are opened by a path beneath the nearest directory still open.
-constexpr int most_open = 768;
+// Subdirectories read but not entered yet stay open up to a quarter of the descriptors the
+// process may have (256 at most), so entering them costs no second open. A directory whose
+// children must be opened again stays open while fewer than half are (768 at most); beyond,
+// they are opened by a path beneath the nearest directory still open.
+struct Budget {
+    int kept_open = 256;
+    int most_open = 768;
+};
+
+Budget descriptor_budget() {
+    Budget b;
+    struct rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const auto quarter = static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 4, 256));
+        b.kept_open = std::max(quarter, 1);
+        b.most_open = std::max(static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 2, 768)), 2);
+    }
+    return b;
+}
 
 struct Subdirectory {
     std::uint32_t host_at = 0;
@@ -169,7 +183,7 @@ public:
     Walker(const DriveView& drives, int drive, bool stored_bits, DirectoryWalk& walk,
            const std::function<void()>& between)
         : drives_(drives), drive_(drive), device_(drives.root_device(drive)), stored_bits_(stored_bits),
-          walk_(walk), between_(between) {}
+          walk_(walk), between_(between), budget_(descriptor_budget()) {}
     ~Walker() {
         for (Frame& f : frames_) close_frame(f);
     }
@@ -267,9 +281,10 @@ private:
             if (!listed) continue;
             if (fd >= 0) {
                 read_listing(fd, c.listing);
-                if (c.listing.subdirectories.empty() || open_ > kept_open) close_fd(fd);
+                if (c.listing.subdirectories.empty() || open_ > budget_.kept_open) close_fd(fd);
             }
             c.fd = fd;
+            if (between_ && k % 64 == 63) between_(); // a wide directory is long work too
             names_.emplace_back(subdirectories[k].dos);
             frame.children.push_back(std::move(c));
         }
@@ -279,7 +294,7 @@ private:
         const bool reopens = std::any_of(frame.children.begin(), frame.children.end(), [](const Checked& c) {
             return c.fd < 0 && !c.listing.subdirectories.empty();
         });
-        if (!is_root && (!reopens || open_ > most_open)) close_fd(frame.fd);
+        if (!is_root && (!reopens || open_ > budget_.most_open)) close_fd(frame.fd);
         return true;
     }
 
@@ -315,6 +330,7 @@ private:
     std::vector<Frame> frames_;
     std::vector<std::string_view> names_;
     std::vector<void*> tags_;
+    const Budget budget_;
     int open_ = 0;
 };
 
