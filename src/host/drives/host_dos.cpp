@@ -203,6 +203,8 @@ bool HostDos::next_entry(Search& search, FindRecord& record) {
             continue; // a broken link
         if (S_ISDIR(info.st_mode) && (link || info.st_dev != device))
             continue; // not part of this drive
+        if (link && !drives_->link_stays_on_drive(search.drive, joined_host_path(search.directory, e.host), info))
+            continue; // a file outside the drive
         if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
             continue;
         std::uint8_t stored = 0;
@@ -388,16 +390,20 @@ int HostDos::create(std::string_view path, int& handle) {
         return e;
     FoundEntry found;
     std::string name = last;
-    if (drives_->find_entry(place, last, found) == dos_error::none) {
+    const bool existing = drives_->find_entry(place, last, found) == dos_error::none;
+    if (existing) {
         if (found.is_directory || !(found.info.st_mode & S_IWUSR))
             return dos_error::access_denied;
         name = found.host_name;
     } else if (!is_creatable_name(last)) {
         return dos_error::path_not_found;
     }
-    int fd = ::open(drives_->host_path(place, name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A name that is no file of the drive makes a new file: never one written through a link
+    // (out of the drive) nor onto a device.
+    const int fresh = existing ? 0 : O_EXCL;
+    int fd = ::open(drives_->host_path(place, name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | fresh, 0666);
     if (fd < 0)
-        return dos_error_of(errno, dos_error::path_not_found);
+        return errno == EEXIST ? dos_error::access_denied : dos_error_of(errno, dos_error::path_not_found);
     return add_handle(fd, handle);
 }
 
