@@ -139,6 +139,11 @@ TEST_F(TreeScanTest, TheDrivesOwnWalkFindsWhatSearchesFind) {
     fs::create_directory_symlink(c("mid"), c("linked"));
     fs::create_symlink(c("mid/file.txt"), c("lfile"));
     for (int i = 0; i < 300; ++i) make_dirs({("wide/W" + std::to_string(i) + "/S").c_str()});
+    // More entries than one read of the directory gives: the file Sub makes the directory sub
+    // take an alias, and long names count with it.
+    make_dirs({"big/sub", "big/long name dir"});
+    make_file("big/Sub");
+    for (int i = 0; i < 3000; ++i) make_file("big/long name " + std::to_string(i));
     const bool stored = write_stored_bits(c("hidebit").string(), dos_attr::hidden) == 0 &&
                         write_stored_bits(c("sysbit").string(), dos_attr::system) == 0 &&
                         write_stored_bits(c("archbit").string(), dos_attr::archive) == 0;
@@ -150,17 +155,18 @@ TEST_F(TreeScanTest, TheDrivesOwnWalkFindsWhatSearchesFind) {
     const std::vector<std::string> lines = lines_of(walked);
     EXPECT_EQ(lines, lines_of(searched));
     EXPECT_EQ(walked.directory_count, searched.directory_count);
-    EXPECT_EQ(walked.directory_count, 628u - (stored ? 4u : 0u)); // the root, 27 named above, 600 in WIDE
+    EXPECT_EQ(walked.directory_count, 631u - (stored ? 4u : 0u)); // the root, 30 named above, 600 in WIDE
 
     const std::vector<std::string> first(lines.begin(), lines.begin() + 12);
     // The file AB takes AB~3 (AB~1 and AB~2 are names of the directory), so the directory ab
-    // comes after it in host-name order as AB~4.
+    // comes after it in host-name order as AB~4; in BIG the file Sub takes SUB~1.
     EXPECT_EQ(first, (std::vector<std::string>{"0 \\", "1 100%", "1 AB~1", "1 AB~2", "1 AB~4", "2 X", "1 APPLEP~1",
-                                               "1 ARCHBIT", "2 IN", "1 CASE~1", "2 IN", "1 CASE~2"}));
+                                               "1 ARCHBIT", "2 IN", "1 BIG", "2 LON~3001", "2 SUB~2"}));
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 HIDEBIT"), stored ? 0 : 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 SYSBIT"), stored ? 0 : 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 LINKED"), 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 LFILE"), 0);
+    EXPECT_EQ(lines[12], "1 CASE~1");
 }
 
 // Deeper than the walk may keep directories open: the deep end is opened by paths beneath the
