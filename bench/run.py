@@ -218,6 +218,47 @@ class Bench:
             self.add(f"Screen: one highlight move in the {label}", "bytes", values, None, 200,
                      goal_kind="absolute", note=f"{cells.get(key, '?')} cells changed")
 
+    def scan_screen(self):
+        """The terminal while a 100,000-directory tree is read: " Wait " at once after Enter,
+        then a present at least every 100 ms, each sending only the cells that changed."""
+        tree = datagen.tree(self.data)
+        with open(os.path.join(tree, "quorel.cfg"), "wb") as f:
+            f.write(config_bytes("i", "C:\\", "C:\\"))
+        to_wait, longest_gap, per_present = [], [], []
+        for _ in range(self.runs):
+            s = self.start(tree, f"C={tree}")
+            try:
+                s.wait_for_text("Shell to system")
+                s.send(b"u")
+                s.wait_for_text("Select Protocol")
+                s.send(b"a")
+                s.wait_for_text("Enter filename:")
+                s.quiet(0.1)
+                s.send(b"\r")
+                to_wait.append(s.wait_for_text(" Wait ", timeout=10) * 1000)
+                arrivals, sizes = [time.perf_counter()], []
+                deadline = time.perf_counter() + 120
+                while time.perf_counter() < deadline:
+                    got = s.pump(0.002)
+                    if got:
+                        arrivals.append(time.perf_counter())
+                        sizes.append(len(got))
+                    row1 = "".join(c[0] for c in s.screen.cells[1])
+                    if not row1.startswith(" Wait") and s.screen_has("\u251c\u2500\u2500"):
+                        break
+                # The last arrival is the drawn tree, not a present of the scan.
+                gaps = [b - a for a, b in zip(arrivals, arrivals[1:-1])]
+                longest_gap.append(max(gaps) * 1000 if gaps else 0)
+                per_present.append(sum(sizes[:-1]) / max(1, len(sizes) - 1))
+            finally:
+                s.close()
+        self.add("Long work: Enter on an empty name to \" Wait \" on the terminal", "ms", to_wait, None, 100,
+                 goal_kind="absolute", note="100,000-directory tree")
+        self.add("Long work: longest wait between presents while the tree is read", "ms", longest_gap, None, 100,
+                 goal_kind="absolute")
+        self.add("Long work: bytes a present sends while the tree is read", "bytes", per_present, None, 40,
+                 goal_kind="absolute", note="the count beside Wait: a few cells")
+
     def waiting_cpu(self):
         d = self.scratch("waiting")
         with open(os.path.join(d, "DSZ"), "w") as f:
@@ -383,7 +424,7 @@ def main():
     args = ap.parse_args()
     b = Bench(args)
     steps = [("tree", b.tree_scan), ("files", b.file_list), ("startup", b.startup),
-             ("traffic", b.screen_traffic), ("waiting", b.waiting_cpu), ("transfer", b.transfer)]
+             ("traffic", b.screen_traffic), ("scanscreen", b.scan_screen), ("waiting", b.waiting_cpu), ("transfer", b.transfer)]
     for name, fn in steps:
         if args.only and name not in args.only:
             continue

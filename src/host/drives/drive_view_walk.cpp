@@ -234,6 +234,7 @@ public:
     }
 
     void run() {
+        if (between_) between_(); // the screen as it stands when the walk starts
         Frame root;
         root.fd = ::open(drives_.root(drive_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (root.fd >= 0) {

@@ -65,7 +65,9 @@ private:
     std::uint64_t last_present_ms_ = 0;
 };
 
-// The longest the terminal lags behind the video buffer while the program works.
-inline constexpr std::uint64_t present_interval_ms = 100;
+// The terminal may lag at most 100 ms behind the video buffer while the program works: a
+// present is due once the last is 90 ms old, which leaves the work the rest to reach its next
+// call.
+inline constexpr std::uint64_t present_interval_ms = 90;
 
 } // namespace quorel::host

@@ -55,8 +55,8 @@ TEST_F(LinksOut, AreNeitherListedNorFound) {
     for (int e = dos.find_first("C:\\*.*", 0x27, record); e == dos_error::none; e = dos.find_next(record))
         listed.insert(record.name);
     EXPECT_EQ(listed, (std::set<std::string>{"IN.LNK", "INSIDE.TXT", "REL.LNK"}));
-    for (const std::string& name : {"OUT.LNK", "DOTDOT.LNK", "TOD.LNK", "HOP.LNK"})
-        EXPECT_EQ(dos.find_first("C:\\" + name, 0x27, record), dos_error::no_more_files) << name;
+    for (const char* name : {"OUT.LNK", "DOTDOT.LNK", "TOD.LNK", "HOP.LNK"})
+        EXPECT_EQ(dos.find_first(std::string("C:\\") + name, 0x27, record), dos_error::no_more_files) << name;
     for (const std::string& name : ways_out) {
         EXPECT_EQ(dos.find_first("C:\\" + name, 0x27, record), dos_error::no_more_files) << name;
         std::uint8_t attribute = 0;
