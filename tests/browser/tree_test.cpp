@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,39 @@ TEST_F(TreeScanTest, AChainDeeperThanTheOpenDirectoriesIsReadToItsEnd) {
         expected.push_back("2 S");
     }
     EXPECT_EQ(lines_of(tree), expected);
+}
+
+std::size_t open_descriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// A walk the browser gives up half way, as when memory runs out while nodes are made.
+struct ThrowingWalk final : DirectoryWalk {
+    int left;
+    explicit ThrowingWalk(int calls) : left(calls) {}
+    bool found(void*, const std::vector<std::string_view>& names, std::vector<void*>& tags) override {
+        if (left-- == 0) throw std::bad_alloc();
+        tags.assign(names.size(), nullptr);
+        return true;
+    }
+};
+
+TEST_F(TreeScanTest, TheWalkLeavesNoDescriptorOpenHoweverItEnds) {
+    for (int i = 0; i < 40; ++i) make_dirs({("d" + std::to_string(i) + "/a/b/c").c_str()});
+    scenario.dos();
+    const std::size_t before = open_descriptors();
+    DirectoryTree tree;
+    ASSERT_EQ(read_tree(scenario.dos(), tree), TreeScan::complete);
+    EXPECT_EQ(tree.directory_count, 161u);
+    EXPECT_EQ(open_descriptors(), before) << "after a whole walk";
+    volatile int latch = 1;
+    ASSERT_EQ(read_tree(scenario.dos(), tree, &latch), TreeScan::break_key);
+    EXPECT_EQ(open_descriptors(), before) << "after a break";
+    ThrowingWalk throwing(5);
+    EXPECT_THROW(scenario.dos().walk_directories(throwing), std::bad_alloc);
+    EXPECT_EQ(open_descriptors(), before) << "after want of memory";
 }
 
 using FileScanTest = BrowserTest;

@@ -68,19 +68,18 @@ public:
         for (Frame& f : frames_) close_frame(f);
     }
 
+    // Frames stand in `frames_` from the moment they hold a descriptor, so the walker closes
+    // them however the walk ends (a stop, or want of memory in the browser).
     void run() {
         if (between_) between_(); // the screen as it stands when the walk starts
-        Frame root;
+        frames_.emplace_back();
+        Frame& root = frames_.back();
         root.fd = ::open(drives_.root(drive_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (root.fd >= 0) {
             ++open_;
             read_listing(root.fd, root.listing);
         }
-        if (!enter(root, nullptr, true)) {
-            close_frame(root);
-            return;
-        }
-        frames_.push_back(std::move(root));
+        if (!enter(root, nullptr, true)) return;
         while (!frames_.empty()) {
             Frame& top = frames_.back();
             if (top.next == top.children.size()) {
@@ -95,12 +94,9 @@ public:
             frame.fd = child.fd >= 0 ? child.fd : open_again(child);
             child.fd = -1;
             if (frame.fd < 0) frame.listing = Listing{}; // gone meanwhile: no subdirectories
-            void* tag = child.tag;
-            if (!enter(frame, tag, false)) {
-                close_frame(frame);
-                return;
-            }
+            void* const tag = child.tag;
             frames_.push_back(std::move(frame));
+            if (!enter(frames_.back(), tag, false)) return;
         }
     }
 
