@@ -14,9 +14,9 @@ public:
     virtual void reclaim_after_child() = 0;
     // Ctrl-C from now on stores 1 into `latch` instead of ending the program (the break trap).
     virtual void trap_break(volatile int* latch) = 0;
-    // Presents the buffer when the last present is 100 ms old or more. Long work without a
-    // key wait (a tree scan, reading a large directory, a large copy) calls it often, so the
-    // screen is never more than 100 ms behind the buffer; it costs a clock reading otherwise.
+    // Presents the buffer when the last present is old enough that the terminal would soon
+    // lag 100 ms behind it. Long work without a key wait (a tree scan, reading a large
+    // directory, a large copy) calls it often; otherwise it costs a clock reading.
     virtual void present_if_due() {}
 };
 
