@@ -64,17 +64,76 @@ def tree(data):
     return root
 
 
+def _short_name(rng, i):
+    # As _name, but short enough for paths more than a hundred levels deep.
+    kind = rng.random()
+    if kind < 0.7:
+        return f"D{i:06d}"[:8]
+    if kind < 0.85:
+        return f"long dir {i}"
+    if kind < 0.95:
+        return f"Mixed.Ca.{i}"
+    return f"d{i}.x.y"
+
+
+def deep_tree(data):
+    """100,000 directories grown as deep branches: depth averaging about 60, reaching 117.
+    Every 20th directory also holds a few files, which the scan must not pay for."""
+    root = os.path.join(data, "deep-tree")
+    if _done(root):
+        return root
+    os.makedirs(root, exist_ok=True)
+    rng = random.Random(3)
+    paths, depths, parents = [root], [0], [-1]
+    current = 0
+    while len(paths) < TREE_DIRS + 1:
+        if depths[current] < 117 and rng.random() < 0.98:
+            index = len(paths)
+            path = os.path.join(paths[current], _short_name(rng, index))
+            os.mkdir(path)
+            paths.append(path)
+            depths.append(depths[current] + 1)
+            parents.append(current)
+            current = index
+            if index % 20 == 0:
+                for k in range(5):
+                    open(os.path.join(path, f"file{k}.txt"), "w").close()
+        else:
+            back_to = rng.randint(0, depths[current])
+            while depths[current] > back_to:
+                current = parents[current]
+    _mark(root)
+    return root
+
+
+def depth_stats(root):
+    """(directories, average depth, deepest), the root not counted."""
+    count = total = deepest = 0
+    base = root.rstrip(os.sep).count(os.sep)
+    for path, dirs, _ in os.walk(root):
+        depth = path.count(os.sep) - base + 1
+        for _ in dirs:
+            count += 1
+            total += depth
+            deepest = max(deepest, depth)
+    return count, (total / count if count else 0), deepest
+
+
 def empty_tree(data):
     root = os.path.join(data, "empty-tree")
     os.makedirs(root, exist_ok=True)
     return root
 
 
-def files(data):
-    """100,000 files of varied sizes and dates in one directory (sparse, so cheap on disk)."""
-    root = os.path.join(data, "files")
-    if _done(root):
-        return root
+def files(data, depth=0):
+    """100,000 files of varied sizes and dates in one directory (sparse, so cheap on disk),
+    `depth` levels below the folder's top."""
+    top = os.path.join(data, "files" if depth == 0 else f"files-{depth}-deep")
+    root = top
+    for level in range(depth):
+        root = os.path.join(root, f"LEVEL{level:03d}")
+    if _done(top):
+        return top, root
     os.makedirs(root, exist_ok=True)
     rng = random.Random(2)
     exts = ["TXT", "ZIP", "EXE", "DOC", "C", "H", "", "ARC", "GIF"]
@@ -88,8 +147,8 @@ def files(data):
             f.truncate(rng.randint(0, 5_000_000))
         t = rng.randint(315_532_800, 1_780_000_000)
         os.utime(path, (t, t))
-    _mark(root)
-    return root
+    _mark(top)
+    return top, root
 
 
 def small_tree(data):

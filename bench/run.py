@@ -89,44 +89,67 @@ class Bench:
                           "goal_kind": goal_kind, "met": met, "note": note})
 
     # --- 1 to 3: scans over the drive view -------------------------------------------------------
+    def side_by_side(self, quorel_argv, peer_argv):
+        """Runs the two commands in turn, `runs` times each, so both meet the same load."""
+        q, p = [], []
+        for _ in range(self.runs):
+            q.append(time_command(quorel_argv))
+            p.append(time_command(peer_argv))
+        return q, p
+
+    def scan_report(self, path):
+        out = subprocess.run([self.scan_tool, "tree", path, "--report"], capture_output=True, text=True,
+                             check=True).stdout
+        fields = dict(kv.split("=") for kv in out.split())
+        return int(fields["maxrss_kb"]) * 1024, int(fields["directories"])
+
     def tree_scan(self):
-        tree = datagen.tree(self.data)
+        trees = [("shallow tree, 100,000 directories", datagen.tree(self.data)),
+                 ("deep tree, 100,000 directories", datagen.deep_tree(self.data)),
+                 ("this machine's /usr", "/usr")]
         if not os.path.exists(self.scan_tool):
-            self.add("Tree scan, 100,000 directories", "s", None, None, 1.5, note="scan tool not built")
+            self.add("Tree scan", "s", None, None, 1.2, note="scan tool not built")
             return
-        q = timed_runs(lambda: time_command([self.scan_tool, "tree", tree]), self.runs)
-        f = timed_runs(lambda: time_command(["find", tree, "-xdev", "-type", "d"]), self.runs)
-        self.add("Tree scan, 100,000 directories (vs find -xdev -type d)", "s", q, f, 1.5, note="aim <= 1.2")
-        # Memory: peak resident memory over the empty tree's, per directory.
-        empty = datagen.empty_tree(self.data)
-        def peak(path):
-            out = subprocess.run([self.scan_tool, "tree", path, "--report"], capture_output=True, text=True,
-                                 check=True).stdout
-            fields = dict(kv.split("=") for kv in out.split())
-            return int(fields["maxrss_kb"]) * 1024, int(fields["directories"])
-        base, _ = peak(empty)
-        full, count = peak(tree)
-        name_bytes = sum(len(os.fsencode(d)) for _, dirs, _ in os.walk(tree) for d in dirs)
-        per_dir = (full - base) / count
-        average_name = name_bytes / count
-        self.add("Peak memory of the tree per directory", "bytes", [per_dir], None, 100 + average_name,
-                 goal_kind="absolute",
-                 note=f"{count} directories; goal 100 + the average host name ({average_name:.1f})")
+        base, _ = self.scan_report(datagen.empty_tree(self.data))
+        for label, tree in trees:
+            if not os.path.isdir(tree):
+                self.add(f"Tree scan, {label}", "s", None, None, 1.2, note=f"{tree} missing")
+                continue
+            q, f = self.side_by_side([self.scan_tool, "tree", tree], ["find", tree, "-xdev", "-type", "d"])
+            # The directories the tree must hold: those find lists, less the hidden ones (a dot).
+            listed = subprocess.run(["find", tree, "-xdev", "-name", ".*", "-prune", "-o", "-type", "d", "-print0"],
+                                    capture_output=True, check=True).stdout.split(b"\0")
+            listed = [d for d in listed if d]
+            full, count = self.scan_report(tree)
+            _, average, deepest = datagen.depth_stats(tree) if tree != "/usr" else (0, 0, 0)
+            shape = f"; depth averages {average:.0f}, reaches {deepest}" if deepest else ""
+            self.add(f"Tree scan, {label} (vs find -xdev -type d)", "s", q, f, 1.2,
+                     note=f"{count} directories found, {len(listed)} not hidden by find{shape}")
+            # Memory: peak resident memory over the empty tree's, per directory.
+            name_bytes = sum(len(os.path.basename(d)) for d in listed[1:])
+            per_dir = (full - base) / count
+            average_name = name_bytes / max(1, len(listed) - 1)
+            self.add(f"Peak memory per directory, {label}", "bytes", [per_dir], None, 100 + average_name,
+                     goal_kind="absolute", note=f"goal 100 + the average host name ({average_name:.1f})")
 
     def file_list(self):
-        files = datagen.files(self.data)
         if not os.path.exists(self.scan_tool):
-            self.add("File list, 100,000 files", "s", None, None, 1.5, note="scan tool not built")
+            self.add("File list, 100,000 files", "s", None, None, 1.0, note="scan tool not built")
             return
         orders = [("name", 21, []), ("extension", 22, ["-X"]), ("size", 23, ["-S"]), ("date", 24, ["-t"])]
-        for label, key, ls_flags in orders:
-            for reverse in (False, True):
-                qargs = [self.scan_tool, "files", files, "--sort", str(key)] + (["--reverse"] if reverse else [])
-                largs = ["ls", "-l"] + ls_flags + (["-r"] if reverse else []) + [files]
-                q = timed_runs(lambda: time_command(qargs), self.runs)
-                lsr = timed_runs(lambda: time_command(largs), self.runs)
-                self.add(f"File list by {label}{' reversed' if reverse else ''} (vs ls -l {' '.join(ls_flags + (['-r'] if reverse else []))})",
-                         "s", q, lsr, 1.5)
+        for depth in (0, 100):
+            top, files = datagen.files(self.data, depth)
+            dos_path = "".join(f"\\LEVEL{level:03d}" for level in range(depth))
+            where = "" if depth == 0 else f", {depth} levels deep"
+            for label, key, ls_flags in orders:
+                for reverse in (False, True):
+                    qargs = [self.scan_tool, "files", top, "--sort", str(key), "--in", dos_path or "\\"] + \
+                        (["--reverse"] if reverse else [])
+                    largs = ["ls", "-l"] + ls_flags + (["-r"] if reverse else []) + [files]
+                    q, lsr = self.side_by_side(qargs, largs)
+                    flags = " ".join(ls_flags + (["-r"] if reverse else []))
+                    self.add(f"File list by {label}{' reversed' if reverse else ''}{where} (vs ls -l {flags})",
+                             "s", q, lsr, 1.0)
 
     # --- 4 to 6: the program in a pseudo-terminal --------------------------------------------------
     def start(self, cwd, drives, args=("x",), **env):
@@ -194,6 +217,47 @@ class Bench:
                                    ("file list", list_move, "list")):
             self.add(f"Screen: one highlight move in the {label}", "bytes", values, None, 200,
                      goal_kind="absolute", note=f"{cells.get(key, '?')} cells changed")
+
+    def scan_screen(self):
+        """The terminal while a 100,000-directory tree is read: " Wait " at once after Enter,
+        then a present at least every 100 ms, each sending only the cells that changed."""
+        tree = datagen.tree(self.data)
+        with open(os.path.join(tree, "quorel.cfg"), "wb") as f:
+            f.write(config_bytes("i", "C:\\", "C:\\"))
+        to_wait, longest_gap, per_present = [], [], []
+        for _ in range(self.runs):
+            s = self.start(tree, f"C={tree}")
+            try:
+                s.wait_for_text("Shell to system")
+                s.send(b"u")
+                s.wait_for_text("Select Protocol")
+                s.send(b"a")
+                s.wait_for_text("Enter filename:")
+                s.quiet(0.1)
+                s.send(b"\r")
+                to_wait.append(s.wait_for_text(" Wait ", timeout=10) * 1000)
+                arrivals, sizes = [time.perf_counter()], []
+                deadline = time.perf_counter() + 120
+                while time.perf_counter() < deadline:
+                    got = s.pump(0.002)
+                    if got:
+                        arrivals.append(time.perf_counter())
+                        sizes.append(len(got))
+                    row1 = "".join(c[0] for c in s.screen.cells[1])
+                    if not row1.startswith(" Wait") and s.screen_has("\u251c\u2500\u2500"):
+                        break
+                # The last arrival is the drawn tree, not a present of the scan.
+                gaps = [b - a for a, b in zip(arrivals, arrivals[1:-1])]
+                longest_gap.append(max(gaps) * 1000 if gaps else 0)
+                per_present.append(sum(sizes[:-1]) / max(1, len(sizes) - 1))
+            finally:
+                s.close()
+        self.add("Long work: Enter on an empty name to \" Wait \" on the terminal", "ms", to_wait, None, 100,
+                 goal_kind="absolute", note="100,000-directory tree")
+        self.add("Long work: longest wait between presents while the tree is read", "ms", longest_gap, None, 100,
+                 goal_kind="absolute")
+        self.add("Long work: bytes a present sends while the tree is read", "bytes", per_present, None, 40,
+                 goal_kind="absolute", note="the count beside Wait: a few cells")
 
     def waiting_cpu(self):
         d = self.scratch("waiting")
@@ -360,7 +424,7 @@ def main():
     args = ap.parse_args()
     b = Bench(args)
     steps = [("tree", b.tree_scan), ("files", b.file_list), ("startup", b.startup),
-             ("traffic", b.screen_traffic), ("waiting", b.waiting_cpu), ("transfer", b.transfer)]
+             ("traffic", b.screen_traffic), ("scanscreen", b.scan_screen), ("waiting", b.waiting_cpu), ("transfer", b.transfer)]
     for name, fn in steps:
         if args.only and name not in args.only:
             continue

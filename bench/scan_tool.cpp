@@ -2,7 +2,7 @@
 // does, without a screen: the benchmark times this program against find and ls.
 //
 //   quorel-bench-scan tree DIR [--report]
-//   quorel-bench-scan files DIR [--sort 21|22|23|24] [--reverse]
+//   quorel-bench-scan files DIR [--sort 21|22|23|24] [--reverse] [--in \\DOS\\PATH]
 
 #include "browser/directory_tree.h"
 #include "browser/file_list.h"
@@ -44,7 +44,7 @@ long peak_rss_kb() {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: quorel-bench-scan tree DIR [--report] | files DIR [--sort KEY] [--reverse]\n");
+    std::fprintf(stderr, "usage: quorel-bench-scan tree DIR [--report] | files DIR [--sort KEY] [--reverse] [--in PATH]\n");
     return 2;
 }
 
@@ -66,11 +66,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool report = false, reverse = false;
+    std::string directory;
     int key = sort_by_name;
     for (int i = 3; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--report")) report = true;
         else if (!std::strcmp(argv[i], "--reverse")) reverse = true;
         else if (!std::strcmp(argv[i], "--sort") && i + 1 < argc) key = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--in") && i + 1 < argc) directory = argv[++i];
         else return usage();
     }
     if (mode == "tree") {
@@ -82,9 +84,10 @@ int main(int argc, char** argv) {
     }
     if (mode == "files") {
         SortOrder order{key, reverse ? -1 : +1};
-        FileList list = scan_files(*dos, "\\*.*", order, 4096);
+        while (!directory.empty() && directory.back() == '\\') directory.pop_back();
+        FileList list = scan_files(*dos, directory + "\\*.*", order, 4096);
         if (report) std::printf("files=%zu maxrss_kb=%ld\n", list.file_count, peak_rss_kb());
-        return 0;
+        return list.file_count > 0 ? 0 : 1; // a path that lists nothing measures nothing
     }
     return usage();
 }

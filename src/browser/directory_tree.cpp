@@ -92,9 +92,57 @@ std::string directory_path(const DirectoryNode* node) {
     return path;
 }
 
-TreeScan read_tree(Dos& dos, DirectoryTree& tree, const volatile int* break_latch) {
+namespace {
+
+// Builds the tree from the drive's own walk.
+class TreeBuilder final : public DirectoryWalk {
+public:
+    TreeBuilder(DirectoryTree& tree, const volatile int* break_latch, const TreeProgress& progress)
+        : tree_(tree), break_latch_(break_latch), progress_(progress) {}
+
+    bool found(void* directory, const std::vector<std::string_view>& names, std::vector<void*>& tags) override {
+        DirectoryNode* parent = directory ? static_cast<DirectoryNode*>(directory) : tree_.root;
+        children_.clear();
+        tags.clear();
+        for (std::string_view name : names) {
+            if (break_latch_ && *break_latch_) {
+                stopped = true;
+                return false;
+            }
+            DirectoryNode* child = new_node(tree_, name);
+            child->parent = parent;
+            children_.push_back(child);
+            tags.push_back(child);
+            ++found_;
+        }
+        link_children(parent, children_);
+        if (progress_) progress_(found_ + 1);
+        return true;
+    }
+
+    std::size_t found_count() const { return found_; }
+    bool stopped = false;
+
+private:
+    DirectoryTree& tree_;
+    const volatile int* break_latch_;
+    const TreeProgress& progress_;
+    std::vector<DirectoryNode*> children_;
+    std::size_t found_ = 0;
+};
+
+} // namespace
+
+TreeScan read_tree(Dos& dos, DirectoryTree& tree, const volatile int* break_latch, const TreeProgress& progress) {
     free_tree(tree);
     tree.root = new_node(tree, "\\");
+    {
+        TreeBuilder builder(tree, break_latch, progress);
+        if (dos.walk_directories(builder) != dos_error::invalid_function) {
+            tree.directory_count = builder.found_count() + 1;
+            return builder.stopped ? TreeScan::break_key : TreeScan::complete;
+        }
+    }
     std::size_t found = 0;
     std::vector<DirectoryNode*> pending{tree.root}; // directories still to be read, next on top
     std::vector<DirectoryNode*> children;
@@ -115,6 +163,7 @@ TreeScan read_tree(Dos& dos, DirectoryTree& tree, const volatile int* break_latc
             ++found;
         }
         link_children(parent, children);
+        if (progress) progress(found + 1);
         // Depth first: the first sibling's subtree is read before the second sibling's.
         for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
     }

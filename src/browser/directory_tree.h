@@ -5,6 +5,7 @@
 #include "platform/dos.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,10 +41,16 @@ std::string directory_path(const DirectoryNode* node);
 // Why a scan stopped early.
 enum class TreeScan { complete, break_key };
 
-// Reads the whole tree of the current drive into `tree` (replacing what it held). Each
-// directory's subdirectories are read completely before any of them is entered, so one DOS
-// search is never interrupted by another. The break latch is looked at once per directory
-// found. Throws std::bad_alloc when memory runs out.
-TreeScan read_tree(Dos& dos, DirectoryTree& tree, const volatile int* break_latch = nullptr);
+// Called after each directory read with the number of directories in the tree so far, the root
+// included.
+using TreeProgress = std::function<void(std::size_t)>;
+
+// Reads the whole tree of the current drive into `tree` (replacing what it held), through the
+// drive's own walk when DOS has one, else by searches: each directory's subdirectories are
+// read completely before any of them is entered, so one DOS search is never interrupted by
+// another. The break latch is looked at once per directory found. Throws std::bad_alloc when
+// memory runs out.
+TreeScan read_tree(Dos& dos, DirectoryTree& tree, const volatile int* break_latch = nullptr,
+                   const TreeProgress& progress = {});
 
 } // namespace quorel

@@ -180,11 +180,26 @@ void fatal_browser_error(Kit& kit, std::string_view message) {
     end_program(fatal_browser_exit_code);
 }
 
+// " 12,345 ": the directories read so far, beside " Wait " and in its attribute.
+static std::string directory_count_text(std::size_t count) {
+    std::string digits = std::to_string(count);
+    std::string out = " ";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out + ' ';
+}
+
 void scan_tree(Kit& kit, BrowserState& state, DirectoryTree& tree) {
     print_abs(kit, 1, 0, wait_attr, " Wait ");
+    // The count is written with every directory; the host shows it with the screen.
+    const TreeProgress progress = [&kit](std::size_t count) {
+        print_abs(kit, 1, 6, wait_attr, directory_count_text(count));
+    };
     TreeScan outcome = TreeScan::complete;
     try {
-        outcome = read_tree(kit.machine.dos, tree, &state.break_latch);
+        outcome = read_tree(kit.machine.dos, tree, &state.break_latch, progress);
     } catch (const std::bad_alloc&) {
         free_tree(tree);
         fatal_browser_error(kit, "Out of memory.");

@@ -16,7 +16,7 @@
 namespace quorel {
 
 namespace dos_error {
-inline constexpr int none = 0, file_not_found = 2, path_not_found = 3, too_many_open_files = 4,
+inline constexpr int none = 0, invalid_function = 1, file_not_found = 2, path_not_found = 3, too_many_open_files = 4,
                      access_denied = 5, invalid_handle = 6, invalid_drive = 15, no_more_files = 18,
                      write_fault = 29, disk_full = 39, file_exists = 80;
 } // namespace dos_error
@@ -70,6 +70,17 @@ struct ExecResult {
     bool ran() const { return outcome == Outcome::ran; }
 };
 
+// What a walk over a whole drive's directories hands back (Dos::walk_directories).
+class DirectoryWalk {
+public:
+    virtual ~DirectoryWalk() = default;
+    // The subdirectories of one directory that has some: `directory` is the tag given for it
+    // (nullptr for the root), `names` their DOS names in the order find next gives them for "DIR\*.*" with
+    // mask 10h. Fills `tags` with one tag per name, by which the walk names each of them when
+    // it has read it, in any order. False stops the walk.
+    virtual bool found(void* directory, const std::vector<std::string_view>& names, std::vector<void*>& tags) = 0;
+};
+
 class Dos {
 public:
     virtual ~Dos() = default;
@@ -91,6 +102,15 @@ public:
     // files always, plus hidden 02h, system 04h, directories 10h when asked for).
     virtual int find_first(std::string_view pattern, std::uint8_t mask, FindRecord& record) = 0;
     virtual int find_next(FindRecord& record) = 0;
+    // Reads every directory of the current drive that repeated searches with mask 10h from
+    // its root would find (hidden and system ones, links and other mounts left out, names and
+    // aliases as find gives them), each once, at a cost that does not grow with its depth.
+    // A directory that cannot be read has no subdirectories. invalid_function when this DOS
+    // has no such service: the caller then searches directory by directory.
+    virtual int walk_directories(DirectoryWalk& walk) {
+        (void)walk;
+        return dos_error::invalid_function;
+    }
 
     // --- attributes and free space ----------------------------------------------------------
     virtual int get_attributes(std::string_view path, std::uint8_t& attribute) = 0;

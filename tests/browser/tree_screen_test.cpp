@@ -80,6 +80,53 @@ TEST_F(TreeScreenTest, WaitStandsInTheCornerWhileTheTreeIsRead) {
     EXPECT_EQ(row(shots.at(0), 1), "") << "gone once the tree is drawn";
 }
 
+// Looks at the top row of the tree window each time the drive's own walk hands over a
+// directory's subdirectories, after the browser has taken them.
+class WatchingWalk : public ForwardingDos {
+public:
+    WatchingWalk(Dos& real, const Video& video) : ForwardingDos(real), real_(real), video_(video) {}
+    int walk_directories(DirectoryWalk& walk) override {
+        struct Watch final : DirectoryWalk {
+            DirectoryWalk& inner;
+            WatchingWalk& outer;
+            Watch(DirectoryWalk& i, WatchingWalk& o) : inner(i), outer(o) {}
+            bool found(void* d, const std::vector<std::string_view>& names, std::vector<void*>& tags) override {
+                const bool go_on = inner.found(d, names, tags);
+                std::string seen;
+                bool attrs_right = true;
+                for (int col = 0; col < 20; ++col) {
+                    seen += static_cast<char>(outer.video_.at(1, col).ch);
+                    if (outer.video_.at(1, col).ch != ' ' || col < 6) attrs_right &= outer.video_.at(1, col).attr == 0xC0;
+                }
+                outer.rows.push_back(attrs_right ? seen : "wrong attribute: " + seen);
+                return go_on;
+            }
+        } watch(walk, *this);
+        return real_.walk_directories(watch);
+    }
+    std::vector<std::string> rows;
+
+private:
+    Dos& real_;
+    const Video& video_;
+};
+
+TEST_F(TreeScreenTest, BesideWaitTheCountOfDirectoriesReadGrowsWhileTheTreeIsRead) {
+    make_dirs({"a/b", "c"});
+    for (int i = 0; i < 1234; ++i) make_dirs({("c/d" + std::to_string(i)).c_str()});
+    WatchingWalk dos(scenario.dos(), video());
+    start(&dos).scroll_bar = false; // column 79 shows the tree alone
+    keys().press(keys::alt('r')); // Alt+R refreshes at once
+    shoot().press(keys::escape);
+    browse_for_file(*kit, state);
+    // The directories with subdirectories, each time the tree is read: the root (3 so far:
+    // the root, A, C), A (with B), C (1,234 more).
+    EXPECT_EQ(dos.rows, (std::vector<std::string>{" Wait  3            ", " Wait  4            ",
+                                                  " Wait  1,238        ", " Wait  3            ",
+                                                  " Wait  4            ", " Wait  1,238        "}));
+    EXPECT_EQ(row(shots.at(0), 1), "") << "gone once the tree is drawn";
+}
+
 TEST_F(TreeScreenTest, LinesDeeperThanTheWindowIsWideAreCutAtItsEdge) {
     std::string path;
     for (int depth = 1; depth <= 27; ++depth) path += (depth > 1 ? "/d" : "d") + std::to_string(depth);

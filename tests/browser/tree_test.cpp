@@ -1,11 +1,14 @@
 #include "browser/directory_tree.h"
 #include "browser/file_list.h"
 #include "browser_fixture.h"
+#include "host/drives/dos_attributes.h"
 #include "support/forwarding_dos.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,104 @@ TEST_F(TreeScanTest, WalksPathsAndDepthsInPreOrder) {
     // Backwards the walk meets the same nodes: the last descendant of the previous sibling first.
     for (std::size_t i = order.size() - 1; i > 0; --i) EXPECT_EQ(tree_previous(order[i]), order[i - 1]) << i;
     EXPECT_EQ(directory_path(nullptr), "");
+}
+
+// The drive's own walk and the directory-by-directory searches must give the same tree: the
+// same directories, the same DOS names and aliases, in the same order. The fixture holds what
+// each of them decides differently from the other: names that collide but for case or with a
+// file, long names whose aliases are counted over files too, links, hidden and system
+// directories, and a directory wide enough that not all its subdirectories stay open.
+TEST_F(TreeScanTest, TheDrivesOwnWalkFindsWhatSearchesFind) {
+    make_dirs({"Zoo/inner", "apple pie", "mid/b", "mid/a/deep", "100%", ".hidden/under", "Case", "CASE/in",
+               "ab/x", "README", "long directory one/x", "AB~1", "ab~2", "mixed.Case.dir", "d1.x.y", "hidebit/in",
+               "sysbit/in", "archbit/in"});
+    make_file("AB");
+    make_file("readme");
+    make_file("long directory zero.txt");
+    make_file("long directory two");
+    make_file("mid/file.txt");
+    fs::create_directory_symlink(c("mid"), c("linked"));
+    fs::create_symlink(c("mid/file.txt"), c("lfile"));
+    for (int i = 0; i < 300; ++i) make_dirs({("wide/W" + std::to_string(i) + "/S").c_str()});
+    // More entries than one read of the directory gives: the file Sub makes the directory sub
+    // take an alias, and long names count with it.
+    make_dirs({"big/sub", "big/long name dir"});
+    make_file("big/Sub");
+    for (int i = 0; i < 3000; ++i) make_file("big/long name " + std::to_string(i));
+    const bool stored = write_stored_bits(c("hidebit").string(), dos_attr::hidden) == 0 &&
+                        write_stored_bits(c("sysbit").string(), dos_attr::system) == 0 &&
+                        write_stored_bits(c("archbit").string(), dos_attr::archive) == 0;
+
+    DirectoryTree walked, searched;
+    ASSERT_EQ(read_tree(scenario.dos(), walked), TreeScan::complete);
+    ForwardingDos searches_only(scenario.dos()); // knows no walk: searches directory by directory
+    ASSERT_EQ(read_tree(searches_only, searched), TreeScan::complete);
+    const std::vector<std::string> lines = lines_of(walked);
+    EXPECT_EQ(lines, lines_of(searched));
+    EXPECT_EQ(walked.directory_count, searched.directory_count);
+    EXPECT_EQ(walked.directory_count, 631u - (stored ? 4u : 0u)); // the root, 30 named above, 600 in WIDE
+
+    const std::vector<std::string> first(lines.begin(), lines.begin() + 12);
+    // The file AB takes AB~3 (AB~1 and AB~2 are names of the directory), so the directory ab
+    // comes after it in host-name order as AB~4; in BIG the file Sub takes SUB~1.
+    EXPECT_EQ(first, (std::vector<std::string>{"0 \\", "1 100%", "1 AB~1", "1 AB~2", "1 AB~4", "2 X", "1 APPLEP~1",
+                                               "1 ARCHBIT", "2 IN", "1 BIG", "2 LON~3001", "2 SUB~2"}));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 HIDEBIT"), stored ? 0 : 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 SYSBIT"), stored ? 0 : 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 LINKED"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 LFILE"), 0);
+    EXPECT_EQ(lines[12], "1 CASE~1");
+}
+
+// Deeper than the walk may keep directories open: the deep end is opened by paths beneath the
+// nearest directory still open, and the whole chain is found.
+TEST_F(TreeScanTest, AChainDeeperThanTheOpenDirectoriesIsReadToItsEnd) {
+    for (int i = 0; i < 300; ++i) make_dirs({("W" + std::to_string(1000 + i) + "/S").c_str()});
+    fs::path chain = c("W1000/S");
+    for (int level = 0; level < 600; ++level) chain /= "C";
+    fs::create_directories(chain);
+    DirectoryTree tree;
+    ASSERT_EQ(read_tree(scenario.dos(), tree), TreeScan::complete);
+    std::vector<std::string> expected{"0 \\", "1 W1000", "2 S"};
+    for (int level = 0; level < 600; ++level) expected.push_back(std::to_string(3 + level) + " C");
+    for (int i = 1; i < 300; ++i) {
+        expected.push_back("1 W" + std::to_string(1000 + i));
+        expected.push_back("2 S");
+    }
+    EXPECT_EQ(lines_of(tree), expected);
+}
+
+std::size_t open_descriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// A walk the browser gives up half way, as when memory runs out while nodes are made.
+struct ThrowingWalk final : DirectoryWalk {
+    int left;
+    explicit ThrowingWalk(int calls) : left(calls) {}
+    bool found(void*, const std::vector<std::string_view>& names, std::vector<void*>& tags) override {
+        if (left-- == 0) throw std::bad_alloc();
+        tags.assign(names.size(), nullptr);
+        return true;
+    }
+};
+
+TEST_F(TreeScanTest, TheWalkLeavesNoDescriptorOpenHoweverItEnds) {
+    for (int i = 0; i < 40; ++i) make_dirs({("d" + std::to_string(i) + "/a/b/c").c_str()});
+    scenario.dos();
+    const std::size_t before = open_descriptors();
+    DirectoryTree tree;
+    ASSERT_EQ(read_tree(scenario.dos(), tree), TreeScan::complete);
+    EXPECT_EQ(tree.directory_count, 161u);
+    EXPECT_EQ(open_descriptors(), before) << "after a whole walk";
+    volatile int latch = 1;
+    ASSERT_EQ(read_tree(scenario.dos(), tree, &latch), TreeScan::break_key);
+    EXPECT_EQ(open_descriptors(), before) << "after a break";
+    ThrowingWalk throwing(5);
+    EXPECT_THROW(scenario.dos().walk_directories(throwing), std::bad_alloc);
+    EXPECT_EQ(open_descriptors(), before) << "after want of memory";
 }
 
 using FileScanTest = BrowserTest;

@@ -12,10 +12,7 @@ namespace quorel {
 
 static constexpr const char* attribute_name = "user.DOSATTRIB";
 
-std::uint8_t read_stored_bits(const std::string& host_path, bool follow) {
-    char value[32];
-    ssize_t n = follow ? ::getxattr(host_path.c_str(), attribute_name, value, sizeof value - 1)
-                       : ::lgetxattr(host_path.c_str(), attribute_name, value, sizeof value - 1);
+static std::uint8_t stored_bits_in(char* value, ssize_t n) {
     if (n <= 2 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X'))
         return 0;
     value[n] = '\0';
@@ -24,6 +21,18 @@ std::uint8_t read_stored_bits(const std::string& host_path, bool follow) {
     if (end == value + 2)
         return 0;
     return static_cast<std::uint8_t>(bits & stored_attribute_bits);
+}
+
+std::uint8_t read_stored_bits(const std::string& host_path, bool follow) {
+    char value[32];
+    ssize_t n = follow ? ::getxattr(host_path.c_str(), attribute_name, value, sizeof value - 1)
+                       : ::lgetxattr(host_path.c_str(), attribute_name, value, sizeof value - 1);
+    return stored_bits_in(value, n);
+}
+
+std::uint8_t read_stored_bits_of(int fd) {
+    char value[32];
+    return stored_bits_in(value, ::fgetxattr(fd, attribute_name, value, sizeof value - 1));
 }
 
 int write_stored_bits(const std::string& host_path, std::uint8_t bits) {

@@ -19,6 +19,8 @@ inline constexpr std::uint8_t stored_attribute_bits = dos_attr::hidden | dos_att
 // The stored bits of a file; 0 when it has none or the file system keeps no extended
 // attributes. `follow`: read through a symbolic link.
 std::uint8_t read_stored_bits(const std::string& host_path, bool follow);
+// The same of the file open at `fd` (not an O_PATH descriptor).
+std::uint8_t read_stored_bits_of(int fd);
 // 0, or the errno of the failure (ENOTSUP where the file system keeps no extended attributes).
 int write_stored_bits(const std::string& host_path, std::uint8_t bits);
 // Whether the file system holding `host_path` keeps user extended attributes.

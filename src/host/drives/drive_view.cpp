@@ -219,8 +219,9 @@ int DriveView::find_entry(const DirectoryPlace& place, std::string_view typed, F
     if (::lstat(path.c_str(), &st) != 0)
         return dos_error::file_not_found;
     if (S_ISLNK(st.st_mode)) {
-        // A link to a file is the file; a link to a directory is not part of the drive.
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        // A link to a file of the drive is the file; a link to a directory or out of the drive
+        // is not part of the drive.
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !link_stays_on_drive(place.drive, path, st))
             return dos_error::file_not_found;
     } else if (S_ISDIR(st.st_mode)) {
         if (st.st_dev != drives_.at(place.drive).device)
@@ -232,6 +233,14 @@ int DriveView::find_entry(const DirectoryPlace& place, std::string_view typed, F
     found.info = st;
     found.is_directory = S_ISDIR(st.st_mode);
     return dos_error::none;
+}
+
+bool DriveView::link_stays_on_drive(int drive, const std::string& link_path, const struct stat& target) const {
+    const Drive& d = drives_.at(drive);
+    if (target.st_dev != d.device)
+        return false;
+    char resolved[PATH_MAX];
+    return ::realpath(link_path.c_str(), resolved) && holds(d.root, resolved);
 }
 
 // Each part is looked up in the directory's kept names without asking the file system; one

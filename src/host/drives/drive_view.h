@@ -76,12 +76,17 @@ public:
     int resolve_parent(std::string_view path, DirectoryPlace& place, std::string& last, PlaceInfo* info = nullptr,
                        int* dir_fd = nullptr);
     // The entry `typed` names in `place`: file_not_found when there is none (or it is a link
-    // to a directory, a broken link, another mount or not a file or directory).
+    // to a directory, a link that leaves the drive, a broken link, another mount or not a file
+    // or directory).
     // `place_info`: the stat of `place` when the caller has it.
     int find_entry(const DirectoryPlace& place, std::string_view typed, FoundEntry& found,
                    const struct stat* place_info = nullptr);
     // `path` as one entry (the root of a drive included, as a directory).
     int resolve_entry(std::string_view path, DirectoryPlace& place, FoundEntry& found);
+
+    // Whether the symbolic link at `link_path` on `drive` names a file of the drive: its target
+    // (`target`, its stat) lies beneath the drive's root and on the drive's file system.
+    bool link_stays_on_drive(int drive, const std::string& link_path, const struct stat& target) const;
 
     std::string host_path(const DirectoryPlace& place) const;
     std::string host_path(const DirectoryPlace& place, std::string_view name) const;

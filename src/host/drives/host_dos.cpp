@@ -3,6 +3,7 @@
 #include "host/drives/dos_attributes.h"
 #include "host/drives/dos_names.h"
 #include "host/drives/drive_view.h"
+#include "host/drives/drive_view_walk.h"
 #include "host/drives/full_io.h"
 #include "host/drives/named_file.h"
 #include "host/process/child_process.h"
@@ -91,6 +92,10 @@ public:
 
     int find_first(std::string_view pattern, std::uint8_t mask, FindRecord& record) override;
     int find_next(FindRecord& record) override;
+    int walk_directories(DirectoryWalk& walk) override {
+        const int drive = drives_->current_drive();
+        return walk_drive_directories(*drives_, drive, stored_bits_[drive], walk, [this] { display_.present_if_due(); });
+    }
     int get_attributes(std::string_view path, std::uint8_t& attribute) override;
     int set_attributes(std::string_view path, std::uint8_t attribute) override;
     int disk_free(int drive, DiskFree& free) override;
@@ -108,7 +113,7 @@ public:
     ExecResult exec(std::string_view name, const std::vector<std::string>& args) override;
     ExecResult run_shell(std::string_view program, std::string_view argv0) override;
     void run_command(std::string_view command_line) override {
-        run_dos_command(command_line, *drives_, video_, keyboard_);
+        run_dos_command(command_line, *drives_, video_, keyboard_, &display_);
     }
     std::optional<std::string> getenv(std::string_view name) override {
         auto it = config_.environment.find(std::string(name));
@@ -213,6 +218,8 @@ bool HostDos::next_entry(Search& search, FindRecord& record) {
             continue; // a broken link
         if (S_ISDIR(info.st_mode) && (link || info.st_dev != device))
             continue; // not part of this drive
+        if (link && !drives_->link_stays_on_drive(search.drive, joined_host_path(search.directory, e.host), info))
+            continue; // a file outside the drive
         if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
             continue;
         std::uint8_t stored = 0;
@@ -230,6 +237,7 @@ bool HostDos::next_entry(Search& search, FindRecord& record) {
 }
 
 int HostDos::find_first(std::string_view pattern, std::uint8_t mask, FindRecord& record) {
+    display_.present_if_due(); // a listing of many files is long work
     DirectoryPlace place;
     std::string last;
     Search search;
@@ -290,6 +298,7 @@ int HostDos::find_first(std::string_view pattern, std::uint8_t mask, FindRecord&
 }
 
 int HostDos::find_next(FindRecord& record) {
+    display_.present_if_due();
     std::uint32_t id;
     std::memcpy(&id, record.reserved, sizeof id);
     if (record.reserved[4] != search_magic)
@@ -399,16 +408,20 @@ int HostDos::create(std::string_view path, int& handle) {
         return e;
     FoundEntry found;
     std::string name = last;
-    if (drives_->find_entry(place, last, found) == dos_error::none) {
+    const bool existing = drives_->find_entry(place, last, found) == dos_error::none;
+    if (existing) {
         if (found.is_directory || !(found.info.st_mode & S_IWUSR))
             return dos_error::access_denied;
         name = found.host_name;
     } else if (!is_creatable_name(last)) {
         return dos_error::path_not_found;
     }
-    int fd = ::open(drives_->host_path(place, name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A name that is no file of the drive makes a new file: never one written through a link
+    // (out of the drive) nor onto a device.
+    const int fresh = existing ? 0 : O_EXCL;
+    int fd = ::open(drives_->host_path(place, name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | fresh, 0666);
     if (fd < 0)
-        return dos_error_of(errno, dos_error::path_not_found);
+        return errno == EEXIST ? dos_error::access_denied : dos_error_of(errno, dos_error::path_not_found);
     return add_handle(fd, handle);
 }
 

@@ -3,9 +3,10 @@
 // programs and the built-in copy and del. The host and the test machine both use it.
 //
 // How host things look from DOS:
-// - A symbolic link to a file is that file; a link to a directory, a broken link, a device,
-//   pipe or socket, and a directory on another mount are not on the drive at all (neither
-//   listed nor opened).
+// - A symbolic link to a file of the drive is that file; a link to a file outside the drive
+//   (or on another file system), a link to a directory, a broken link, a device, pipe or
+//   socket, and a directory on another mount are not on the drive at all (neither listed nor
+//   opened, nor created, written or changed through).
 // - Attributes: read-only is the owner's write permission (setting it takes every write
 //   permission, clearing it gives the owner's back; DOS refuses writing, replacing and deleting
 //   a read-only file for every user, root too). Hidden, system and archive live in

@@ -2,6 +2,8 @@
 
 #include "platform/dos.h"
 
+#include <sys/stat.h>
+
 namespace quorel {
 
 static std::optional<std::string> refuse(std::string* error, std::string why) {
@@ -39,7 +41,14 @@ std::optional<std::string> host_path_of(DriveView& drives, std::string_view dos_
     FoundEntry found;
     if (drives.find_entry(place, last, found) == dos_error::none)
         return drives.host_path(place, found.host_name);
-    return drives.host_path(place, last);
+    // Something the drive does not show (a link out of the drive, a device) is never handed
+    // on under its name: a driver would read or write through it.
+    std::string path = drives.host_path(place, last);
+    struct stat st;
+    const auto table = drives.names_of(place);
+    if (::lstat(path.c_str(), &st) == 0 || (table && find_name(*table, last)))
+        return refuse(error, typed + ": not a file of the drive");
+    return path;
 }
 
 } // namespace quorel

@@ -22,6 +22,7 @@ namespace {
 struct Console {
     Video& video;
     Keyboard& keyboard;
+    Display* display = nullptr;
     void line(std::string_view text) {
         console_write(video, text);
         console_write(video, "\r\n");
@@ -158,6 +159,8 @@ CopyEnd copy_one(Console& console, const SourceFile& source, const std::string& 
         error = read_full(in, buffer.data(), buffer.size(), got);
         if (error || got == 0)
             break;
+        if (console.display)
+            console.display->present_if_due();
         error = write_full(out, buffer.data(), got, written);
     }
     ::close(in);
@@ -329,8 +332,9 @@ void del_command(Console& console, DriveView& drives, std::string_view rest) {
 
 } // namespace
 
-void run_dos_command(std::string_view command_line, DriveView& drives, Video& video, Keyboard& keyboard) {
-    Console console{video, keyboard};
+void run_dos_command(std::string_view command_line, DriveView& drives, Video& video, Keyboard& keyboard,
+                     Display* display) {
+    Console console{video, keyboard, display};
     std::string_view rest = command_line;
     std::string_view command = next_word(rest);
     if (command.empty())

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/drives/drive_view.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 
@@ -11,6 +12,8 @@
 
 namespace quorel {
 
-void run_dos_command(std::string_view command_line, DriveView& drives, Video& video, Keyboard& keyboard);
+// `display`, when given, keeps the screen current during a long copy.
+void run_dos_command(std::string_view command_line, DriveView& drives, Video& video, Keyboard& keyboard,
+                     Display* display = nullptr);
 
 } // namespace quorel

@@ -52,11 +52,16 @@ void Terminal::place_cursor_for_shell() {
 
 void Terminal::present() {
     if (!started_ || child_has_terminal_ || guard::released_for_stop()) return;
+    last_present_ms_ = now_ms();
     check_size();
     // Not an 80-column text mode: the program draws nothing, and neither does the terminal.
     if (video_.mode != 3 && video_.mode != 7 && video_.mode != 2) return;
     if (!fits(size_)) return;
     session_.write(render_changes(shown_, video_, options_));
+}
+
+void Terminal::present_if_due() {
+    if (now_ms() - last_present_ms_ >= present_interval_ms) present();
 }
 
 void Terminal::check_size() {

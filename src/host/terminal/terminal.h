@@ -27,6 +27,9 @@ public:
     void finish();
 
     void present();
+    // Presents when the last present is at least `present_interval_ms` old: long work calls
+    // it as often as it likes.
+    void present_if_due();
     void set_mouse(bool on);
     // Waits for the next key or click and takes it.
     KeyEvent take_key();
@@ -63,6 +66,12 @@ private:
     std::string cannot_show_;
     bool started_ = false;
     bool child_has_terminal_ = false;
+    std::uint64_t last_present_ms_ = 0;
 };
+
+// The terminal may lag at most 100 ms behind the video buffer while the program works: a
+// present is due once the last is 90 ms old, which leaves the work the rest to reach its next
+// call.
+inline constexpr std::uint64_t present_interval_ms = 90;
 
 } // namespace quorel::host

@@ -1,0 +1,31 @@
+// The subdirectories of one host directory as the tree walk reads them: the directory's
+// entries read once, only those the entry's kind shows to be directories kept (no link, no
+// dot name), with the DOS names find would give them (aliases counted over every name).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorel {
+
+// One subdirectory: its host name's place in the listing's text, and its DOS name.
+struct Subdirectory {
+    std::uint32_t host_at = 0;
+    std::uint32_t host_length = 0;
+    char dos[13]{};
+};
+
+// The subdirectories of one directory in find's order (host-name byte order), their host
+// names packed in one string.
+struct Listing {
+    std::string text;
+    std::vector<Subdirectory> subdirectories;
+    std::string host(const Subdirectory& s) const { return text.substr(s.host_at, s.host_length); }
+};
+
+// Reads the directory open at `fd` from its current place into `out`; false when it cannot be
+// read (`out` is then empty).
+bool read_listing(int fd, Listing& out);
+
+} // namespace quorel

@@ -1,0 +1,223 @@
+#include "host/drives/drive_view_walk.h"
+
+#include "host/drives/drive_view_listing.h"
+#include "host/drives/dos_attributes.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorel {
+namespace {
+
+// Subdirectories read but not entered yet stay open up to a quarter of the descriptors the
+// process may have (256 at most), so entering them costs no second open. A directory whose
+// children must be opened again stays open while fewer than half are (768 at most); beyond,
+// they are opened by a path beneath the nearest directory still open.
+struct Budget {
+    int kept_open = 256;
+    int most_open = 768;
+};
+
+Budget descriptor_budget() {
+    Budget b;
+    struct rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const auto quarter = static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 4, 256));
+        b.kept_open = std::max(quarter, 1);
+        b.most_open = std::max(static_cast<int>(std::min<rlim_t>(limit.rlim_cur / 2, 768)), 2);
+    }
+    return b;
+}
+
+// A subdirectory that belongs to the tree, read, not entered yet.
+struct Checked {
+    std::uint32_t from = 0; // its place in the parent's listing
+    int fd = -1;            // still open, or -1: opened again when entered
+    dev_t device = 0;
+    ino_t inode = 0;
+    void* tag = nullptr;
+    Listing listing;
+};
+
+struct Frame {
+    int fd = -1;
+    Listing listing;
+    std::vector<Checked> children;
+    std::size_t next = 0;
+};
+
+class Walker {
+public:
+    Walker(const DriveView& drives, int drive, bool stored_bits, DirectoryWalk& walk,
+           const std::function<void()>& between)
+        : drives_(drives), drive_(drive), device_(drives.root_device(drive)), stored_bits_(stored_bits),
+          walk_(walk), between_(between), budget_(descriptor_budget()) {}
+    ~Walker() {
+        for (Frame& f : frames_) close_frame(f);
+    }
+
+    // Frames stand in `frames_` from the moment they hold a descriptor, so the walker closes
+    // them however the walk ends (a stop, or want of memory in the browser).
+    void run() {
+        if (between_) between_(); // the screen as it stands when the walk starts
+        frames_.emplace_back();
+        Frame& root = frames_.back();
+        root.fd = ::open(drives_.root(drive_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root.fd >= 0) {
+            ++open_;
+            read_listing(root.fd, root.listing);
+        }
+        if (!enter(root, nullptr, true)) return;
+        while (!frames_.empty()) {
+            Frame& top = frames_.back();
+            if (top.next == top.children.size()) {
+                close_frame(top);
+                frames_.pop_back();
+                continue;
+            }
+            Checked& child = top.children[top.next++];
+            if (child.listing.subdirectories.empty()) continue;
+            Frame frame;
+            frame.listing = std::move(child.listing);
+            frame.fd = child.fd >= 0 ? child.fd : open_again(child);
+            child.fd = -1;
+            if (frame.fd < 0) frame.listing = Listing{}; // gone meanwhile: no subdirectories
+            void* const tag = child.tag;
+            frames_.push_back(std::move(frame));
+            if (!enter(frames_.back(), tag, false)) return;
+        }
+    }
+
+private:
+    void close_fd(int& fd) {
+        if (fd < 0) return;
+        ::close(fd);
+        fd = -1;
+        --open_;
+    }
+    void close_frame(Frame& f) {
+        close_fd(f.fd);
+        for (Checked& c : f.children) close_fd(c.fd);
+    }
+
+    // Opens the subdirectory `name` of the directory at `parent` when it belongs to the tree:
+    // a directory (not a link) on the drive's device, neither hidden nor system. -1 when it
+    // does not; -1 with `listed` set when it belongs but cannot be read.
+    int open_checked(int parent, const std::string& name, Checked& c, bool& listed) {
+        listed = false;
+        struct stat st;
+        int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ++open_;
+            if (::fstat(fd, &st) != 0 || st.st_dev != device_ || (stored_bits_ && hidden_or_system(read_stored_bits_of(fd)))) {
+                close_fd(fd);
+                return -1;
+            }
+        } else {
+            if (errno != EACCES) return -1;
+            // Not readable, yet its parent lists it, as find does.
+            const int path_fd = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (path_fd < 0) return -1;
+            std::uint8_t bits = 0;
+            const bool stat_ok = ::fstat(path_fd, &st) == 0;
+            if (stat_ok && stored_bits_) bits = read_stored_bits("/proc/self/fd/" + std::to_string(path_fd), true);
+            ::close(path_fd);
+            if (!stat_ok || st.st_dev != device_ || hidden_or_system(bits)) return -1;
+        }
+        c.device = st.st_dev;
+        c.inode = st.st_ino;
+        listed = true;
+        return fd;
+    }
+
+    static bool hidden_or_system(std::uint8_t bits) { return bits & (dos_attr::hidden | dos_attr::system); }
+
+    // Checks and reads every subdirectory of `frame`, hands their names to the walk, and
+    // keeps open what will be needed to enter them.
+    bool enter(Frame& frame, void* tag, bool is_root) {
+        names_.clear();
+        const auto& subdirectories = frame.listing.subdirectories;
+        frame.children.reserve(subdirectories.size());
+        for (std::uint32_t k = 0; k < subdirectories.size(); ++k) {
+            Checked c;
+            c.from = k;
+            bool listed = false;
+            int fd = open_checked(frame.fd, frame.listing.host(subdirectories[k]), c, listed);
+            if (!listed) continue;
+            if (fd >= 0) {
+                read_listing(fd, c.listing);
+                if (c.listing.subdirectories.empty() || open_ > budget_.kept_open) close_fd(fd);
+            }
+            c.fd = fd;
+            if (between_ && k % 64 == 63) between_(); // a wide directory is long work too
+            names_.emplace_back(subdirectories[k].dos);
+            frame.children.push_back(std::move(c));
+        }
+        if (!walk_.found(tag, names_, tags_)) return false;
+        for (std::size_t i = 0; i < frame.children.size() && i < tags_.size(); ++i) frame.children[i].tag = tags_[i];
+        if (between_) between_();
+        const bool reopens = std::any_of(frame.children.begin(), frame.children.end(), [](const Checked& c) {
+            return c.fd < 0 && !c.listing.subdirectories.empty();
+        });
+        if (!is_root && (!reopens || open_ > budget_.most_open)) close_fd(frame.fd);
+        return true;
+    }
+
+    // The child of the top frame opened again: beneath its parent, or by a path beneath the
+    // nearest directory of the walk still open (never through a link or into another mount).
+    int open_again(const Checked& child) {
+        std::string path = frames_.back().listing.host(frames_.back().listing.subdirectories[child.from]);
+        std::size_t base = frames_.size() - 1;
+        while (frames_[base].fd < 0) {
+            const Frame& parent = frames_[base - 1];
+            const Checked& entered = parent.children[parent.next - 1];
+            path = parent.listing.host(parent.listing.subdirectories[entered.from]) + "/" + path;
+            --base;
+        }
+        open_how how{};
+        how.flags = static_cast<std::uint64_t>(O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
+        const long opened = ::syscall(SYS_openat2, frames_[base].fd, path.c_str(), &how, sizeof how);
+        if (opened < 0) return -1;
+        int fd = static_cast<int>(opened);
+        ++open_;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_dev != child.device || st.st_ino != child.inode) close_fd(fd);
+        return fd;
+    }
+
+    const DriveView& drives_;
+    const int drive_;
+    const dev_t device_;
+    const bool stored_bits_;
+    DirectoryWalk& walk_;
+    const std::function<void()>& between_;
+    std::vector<Frame> frames_;
+    std::vector<std::string_view> names_;
+    std::vector<void*> tags_;
+    const Budget budget_;
+    int open_ = 0;
+};
+
+} // namespace
+
+int walk_drive_directories(const DriveView& drives, int drive, bool stored_bits, DirectoryWalk& walk,
+                           const std::function<void()>& between) {
+    if (!drives.drive_exists(drive)) return dos_error::invalid_drive;
+    Walker(drives, drive, stored_bits, walk, between).run();
+    return dos_error::none;
+}
+
+} // namespace quorel

@@ -1,0 +1,22 @@
+// A walk over every directory of a drive, as the tree reads it: each directory opened once,
+// relative to its parent's open descriptor, its names read once, and only the names the
+// directory's kind (from the directory entry) shows to be subdirectories looked at further.
+// The cost of a directory does not grow with its depth or with the files it holds.
+#pragma once
+
+#include "host/drives/drive_view.h"
+#include "platform/dos.h"
+
+#include <functional>
+
+namespace quorel {
+
+// What find with mask 10h over "DIR\*.*" gives, for every directory of `drive` from its root:
+// no hidden or system directory (a leading dot or the stored bits), no link, no other mount;
+// DOS names and aliases exactly as find shows them, in find's order. `stored_bits`: whether
+// the drive keeps the stored attribute bits. `between` runs after each directory handed to
+// `walk`. A directory that cannot be read has no subdirectories.
+int walk_drive_directories(const DriveView& drives, int drive, bool stored_bits, DirectoryWalk& walk,
+                           const std::function<void()>& between);
+
+} // namespace quorel
