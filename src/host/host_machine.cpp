@@ -1,5 +1,6 @@
 #include "host/host_machine.h"
 
+#include "host/drives/drive_view.h"
 #include "host/drives/host_dos.h"
 #include "host/process/child_process.h"
 #include "host/terminal/terminal_guard.h"

@@ -15,6 +15,10 @@
 
 namespace quorel {
 
+// Parses QUOREL_DRIVES ("C=/;D=/srv/files"); an empty or missing value maps C: to "/".
+// Returns nothing (and a reason in `error`) for a malformed value.
+std::optional<std::map<int, std::string>> parse_drive_map(std::string_view map_text, std::string* error = nullptr);
+
 // "C=/;D=/srv/files" back from a drive map.
 std::string format_drive_map(const std::map<int, std::string>& drives);
 

@@ -23,9 +23,7 @@
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace quorel {
 
@@ -39,10 +37,6 @@ struct DosConfig {
     // QUOREL_DRIVES). Values such as QUOREL_COM1 are passed on as they are.
     std::map<std::string, std::string> environment;
 };
-
-// Parses QUOREL_DRIVES ("C=/;D=/srv/files"); an empty or missing value maps C: to "/".
-// Returns nothing (and a reason in `error`) for a malformed value.
-std::optional<std::map<int, std::string>> parse_drive_map(std::string_view map_text, std::string* error = nullptr);
 
 // Nothing (and a reason in `error`) when the working directory lies outside every drive.
 std::unique_ptr<Dos> make_host_dos(Video& video, Keyboard& keyboard, Display& display, DosConfig config,
