@@ -1,4 +1,4 @@
-#include "host/drives/host_dos.h"
+#include "host/dos/host_dos.h"
 
 #include "host/drives/dos_attributes.h"
 #include "host/drives/dos_names.h"
