@@ -1,6 +1,8 @@
 // The DOS services over the Linux file system: drives mapped to host directories, per-drive
 // current directories, 8.3 names and aliases, find, attributes, free space, files, child
-// programs and the built-in copy and del. The host and the test machine both use it.
+// programs and the built-in copy and del. The host and the test machine both use it. It only
+// hands each call on: the drive view, the directory entries (find, attributes) and the files
+// are host/drives', the programs host/process' (programs.h).
 //
 // How host things look from DOS:
 // - A symbolic link to a file is that file; a link to a directory, a broken link, a device,

@@ -69,6 +69,10 @@ public:
     const DirectoryPlace& current_place(int drive) const { return drives_.at(drive).current; }
     // "\DIR\SUB" of a drive's current directory, in DOS names.
     std::string current_directory(int drive) const { return drives_.at(drive).current_dos; }
+    // The current drive and its directory, "C:\DIR\SUB" ("C:\" for the root).
+    std::string current_path() const {
+        return std::string(1, static_cast<char>('A' + current_)) + ":" + current_directory(current_);
+    }
     int change_directory(std::string_view path);
 
     // The directory `path` names as a whole.
