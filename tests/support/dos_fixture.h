@@ -1,4 +1,4 @@
-// DOS services over real temporary directories for the host drive tests.
+// DOS services over real temporary directories for the tests of the host drives and programs.
 #pragma once
 
 #include "host/dos/host_dos.h"
