@@ -6,7 +6,7 @@
 
 #include "browser/directory_tree.h"
 #include "browser/file_list.h"
-#include "host/drives/host_dos.h"
+#include "host/dos/host_dos.h"
 
 #include <cstdio>
 #include <cstring>

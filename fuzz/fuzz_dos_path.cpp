@@ -5,7 +5,7 @@
 // path that names its drive.
 #include "fuzz_support.h"
 #include "host/drives/drive_view.h"
-#include "host/drives/host_dos.h"
+#include "host/dos/host_dos.h"
 #include "host/drives/host_path.h"
 #include "session/paths.h"
 #include "support/test_machine.h"

@@ -4,7 +4,6 @@
 // given only when it is still the very file Quorel meant (QUOREL_FILE_HOST, QUOREL_FILE_ID);
 // otherwise it fails and says why, so a driver never sends another file in its place.
 #include "host/drives/drive_view.h"
-#include "host/drives/host_dos.h"
 #include "host/drives/host_path.h"
 #include "host/drives/named_file.h"
 

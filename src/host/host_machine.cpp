@@ -1,6 +1,7 @@
 #include "host/host_machine.h"
 
-#include "host/drives/host_dos.h"
+#include "host/drives/drive_view.h"
+#include "host/dos/host_dos.h"
 #include "host/process/child_process.h"
 #include "host/terminal/terminal_guard.h"
 #include "host/serial/line_lock.h"

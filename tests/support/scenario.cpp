@@ -1,6 +1,6 @@
 #include "support/scenario.h"
 
-#include "host/drives/host_dos.h"
+#include "host/dos/host_dos.h"
 #include "main/program.h"
 
 #include <cstdlib>

@@ -1,7 +1,6 @@
 #include "host/drives/drive_view.h"
 
 #include "host/drives/dos_names.h"
-#include "host/drives/host_dos.h"
 #include "platform/dos.h"
 
 #include <dirent.h>

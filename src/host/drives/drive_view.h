@@ -15,6 +15,10 @@
 
 namespace quorel {
 
+// Parses QUOREL_DRIVES ("C=/;D=/srv/files"); an empty or missing value maps C: to "/".
+// Returns nothing (and a reason in `error`) for a malformed value.
+std::optional<std::map<int, std::string>> parse_drive_map(std::string_view map_text, std::string* error = nullptr);
+
 // "C=/;D=/srv/files" back from a drive map.
 std::string format_drive_map(const std::map<int, std::string>& drives);
 
@@ -65,6 +69,10 @@ public:
     const DirectoryPlace& current_place(int drive) const { return drives_.at(drive).current; }
     // "\DIR\SUB" of a drive's current directory, in DOS names.
     std::string current_directory(int drive) const { return drives_.at(drive).current_dos; }
+    // The current drive and its directory, "C:\DIR\SUB" ("C:\" for the root).
+    std::string current_path() const {
+        return std::string(1, static_cast<char>('A' + current_)) + ":" + current_directory(current_);
+    }
     int change_directory(std::string_view path);
 
     // The directory `path` names as a whole.

@@ -1,5 +1,5 @@
 // Attributes (owner's write permission, the stored bits, a leading dot) and free space.
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>

@@ -1,5 +1,5 @@
 // The drive map, the current drive and the per-drive current directories.
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 
 #include "host/drives/drive_view.h"
 

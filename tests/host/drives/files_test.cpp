@@ -1,5 +1,5 @@
 // Files on DOS paths: handles, reading and writing, the DOS error codes.
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 // Find first / find next: masks, wildcards, "." and "..", the record's fields, links, large
 // files and several searches at once.
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 
 #include <fcntl.h>
 #include <sys/xattr.h>

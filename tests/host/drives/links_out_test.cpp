@@ -1,7 +1,7 @@
 // A symbolic link to a file outside its drive is no file of the drive: not listed, not found,
 // not opened, copied, created through, removed or given attributes, and never handed to a
 // driver; the file outside stays as it was. A link to a file of the drive is that file.
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "host/drives/dos_attributes.h"
 #include "host/drives/host_path.h"
 

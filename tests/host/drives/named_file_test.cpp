@@ -2,7 +2,7 @@
 // host file behind the DOS path of its command line, and quorel-hostpath, run by the driver
 // as the real drivers run it, gives that file or refuses, never another file that has taken
 // its alias meanwhile.
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 
 #include <cstdio>
 

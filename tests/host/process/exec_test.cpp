@@ -1,6 +1,6 @@
 // Child programs: the run rule, the argument vector, working directory and environment, the
 // driver log, the command tail limit and the terminal hand-over.
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 
 #include <fcntl.h>
 #include <signal.h>

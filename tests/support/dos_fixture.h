@@ -1,7 +1,7 @@
-// DOS services over real temporary directories for the host drive tests.
+// DOS services over real temporary directories for the tests of the host drives and programs.
 #pragma once
 
-#include "host/drives/host_dos.h"
+#include "host/dos/host_dos.h"
 #include "support/scenario.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // What a driver reports back: its DSZLOG, however odd the file it names, and its note. Nothing
 // of it can hang Quorel, flood it, or leave a file behind; what went wrong is said in words.
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 #include "host/process/driver_reports.h"
 
 #include <sys/stat.h>

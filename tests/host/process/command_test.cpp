@@ -1,5 +1,5 @@
 // The built-in copy and del: their messages on the console and what they do to the files.
-#include "dos_fixture.h"
+#include "support/dos_fixture.h"
 
 #include "host/drives/dos_attributes.h"
 

@@ -1,6 +1,8 @@
 // The DOS services over the Linux file system: drives mapped to host directories, per-drive
 // current directories, 8.3 names and aliases, find, attributes, free space, files, child
-// programs and the built-in copy and del. The host and the test machine both use it.
+// programs and the built-in copy and del. The host and the test machine both use it. It only
+// hands each call on: the drive view, the directory entries (find, attributes) and the files
+// are host/drives', the programs host/process' (programs.h).
 //
 // How host things look from DOS:
 // - A symbolic link to a file of the drive is that file; a link to a file outside the drive
@@ -24,9 +26,7 @@
 
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace quorel {
 
@@ -40,10 +40,6 @@ struct DosConfig {
     // QUOREL_DRIVES). Values such as QUOREL_COM1 are passed on as they are.
     std::map<std::string, std::string> environment;
 };
-
-// Parses QUOREL_DRIVES ("C=/;D=/srv/files"); an empty or missing value maps C: to "/".
-// Returns nothing (and a reason in `error`) for a malformed value.
-std::optional<std::map<int, std::string>> parse_drive_map(std::string_view map_text, std::string* error = nullptr);
 
 // Nothing (and a reason in `error`) when the working directory lies outside every drive.
 std::unique_ptr<Dos> make_host_dos(Video& video, Keyboard& keyboard, Display& display, DosConfig config,
