@@ -43,8 +43,6 @@ struct Video {
     int cursor_row = 0;
     int cursor_col = 0;
     bool cursor_visible = true;
-    // Bumped when the whole screen must be sent again (after a child program had the terminal).
-    unsigned repaint_generation = 0;
 
     Cell& at(int row, int col) { return cells[static_cast<std::size_t>(row * screen_cols + col)]; }
     const Cell& at(int row, int col) const { return cells[static_cast<std::size_t>(row * screen_cols + col)]; }

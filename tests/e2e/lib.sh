@@ -78,6 +78,8 @@ e2e_start() {
         echo '#!/usr/bin/env bash'
         printf 'cd %q\n' "$E2E_DIR/c"
         printf 'export TERM=xterm-256color LANG=C.UTF-8 QUOREL_DRIVES=%q\n' "C=$E2E_DIR/c"
+        # Only the drivers a test puts in place: never those of an installed Quorel.
+        printf 'export QUOREL_DRIVER_DIR=\n'
         printf 'unset LC_ALL LC_CTYPE NO_COLOR\n'
         local assignment
         for assignment in "${env_args[@]}"; do printf 'export %q\n' "$assignment"; done

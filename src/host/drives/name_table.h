@@ -47,10 +47,6 @@ public:
     // stat, just taken) shows it unchanged, else read anew, from `dir_fd` when given (open on
     // that directory and not read yet) or by opening `path`. Nothing when it cannot be read.
     std::shared_ptr<const NameTable> table(const std::string& path, const struct stat& info, int dir_fd = -1);
-    void forget_all() {
-        slots_.clear();
-        by_path_.clear();
-    }
 
 private:
     struct Slot {

@@ -12,6 +12,9 @@ namespace quorel::host {
 namespace {
 
 constexpr std::uint64_t bell_interval_ms = 1000;
+// Error beeps closer together than this ring once: a paste of a million refused characters
+// must not become a million bells.
+constexpr std::uint64_t beep_interval_ms = 100;
 constexpr long timer_hertz = 1193180; // the PC's timer input clock
 
 bool is_linux_console(int fd) {
@@ -58,6 +61,11 @@ void HostSpeaker::quiet() {
 #endif
 }
 
-void HostSpeaker::beep() { tty_.write("\a"); }
+void HostSpeaker::beep() {
+    const std::uint64_t now = clock_.now_ms();
+    if (last_beep_ms_ && now - *last_beep_ms_ < beep_interval_ms) return;
+    last_beep_ms_ = now;
+    tty_.write("\a");
+}
 
 } // namespace quorel::host

@@ -25,6 +25,7 @@ private:
     Clock& clock_;
     std::optional<bool> console_;
     std::optional<std::uint64_t> last_bell_ms_;
+    std::optional<std::uint64_t> last_beep_ms_;
 };
 
 } // namespace quorel::host

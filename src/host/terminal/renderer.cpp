@@ -92,7 +92,7 @@ bool anything_changed(const ShownScreen& shown, const Video& video) {
 
 std::string render_changes(ShownScreen& shown, const Video& video, const RenderOptions& options) {
     Painter painter(shown, options);
-    const bool repaint = !shown.valid || shown.generation != video.repaint_generation;
+    const bool repaint = !shown.valid;
     if (repaint || anything_changed(shown, video)) {
         painter.set_cursor_visible(false);
         if (repaint) {
@@ -104,7 +104,6 @@ std::string render_changes(ShownScreen& shown, const Video& video, const RenderO
             for (int row = 0; row < screen_rows; ++row)
                 for (int col = 0; col < screen_cols; ++col) painter.put(row, col, video.at(row, col));
             shown.valid = true;
-            shown.generation = video.repaint_generation;
         } else {
             for (int row = 0; row < screen_rows; ++row) paint_row_changes(painter, shown, video, row);
         }

@@ -20,7 +20,6 @@ struct RenderOptions {
 struct ShownScreen {
     std::array<Cell, screen_rows * screen_cols> cells{};
     bool valid = false; // false: the next present sends the whole screen
-    unsigned generation = 0;
     std::optional<CellStyle> style;      // the terminal's current SGR look; nothing: unknown
     int cursor_row = -1, cursor_col = -1; // where the terminal's cursor stands; -1 unknown
     std::optional<bool> cursor_visible;

@@ -17,8 +17,8 @@ public:
     std::uint64_t now = 10'000;
 };
 
-// On a terminal that is not a Linux console, tones become the bell, at most one a second,
-// and every beep rings.
+// On a terminal that is not a Linux console, tones become the bell, at most one a second, and
+// error beeps ring at most once in 100 ms (a flood of refused keys is one bell, not thousands).
 TEST(HostSpeakerOnATerminal, TonesRingTheBellAtMostOnceASecond) {
     termios before{};
     const Outcome outcome = run_child(
@@ -34,6 +34,10 @@ TEST(HostSpeakerOnATerminal, TonesRingTheBellAtMostOnceASecond) {
             }
             session.write("|");
             speaker.beep();
+            speaker.beep(); // at once: no second bell
+            clock.sleep_ms(99);
+            speaker.beep(); // still within the 100 ms
+            clock.sleep_ms(1);
             speaker.beep();
             session.restore();
         },

@@ -98,18 +98,13 @@ TEST_F(RendererTest, CloseChangesShareOnePositionFarOnesGetTheirOwn) {
     expect_model_matches_video();
 }
 
-TEST_F(RendererTest, ForgettingTheTerminalOrANewGenerationRepaintsEverything) {
+TEST_F(RendererTest, ForgettingTheTerminalRepaintsEverythingOnce) {
     video.at(12, 40).ch = 'Q';
     forget_shown(shown); // a child had the terminal
     std::string bytes = present();
     EXPECT_EQ(count_of(bytes, "\x1b[2J"), 1);
     EXPECT_EQ(count_of(bytes, " "), screen_rows * screen_cols - 1);
     expect_model_matches_video();
-
-    ++video.repaint_generation;
-    bytes = present();
-    EXPECT_EQ(count_of(bytes, "\x1b[2J"), 1);
-    EXPECT_EQ(model.clears, 3);
     EXPECT_EQ(present(), "");
 }
 
