@@ -3,7 +3,7 @@
 # Skips everything that is already there; needs root (or sudo) only when something is missing.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libtermkey-dev libgtest-dev libbenchmark-dev tmux socat lrzsz ckermit attr python3 clang libclang-rt-14-dev)
+packages=(cmake g++ make pkg-config libtermkey-dev libgtest-dev libbenchmark-dev tmux socat lrzsz ckermit attr strace python3 clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
