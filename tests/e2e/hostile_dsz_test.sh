@@ -43,6 +43,12 @@ run_old_receiver() {
     (cd -- "$dir" && timeout --kill-after=5 60 "$@" <"$QUOREL_COM1" >"$QUOREL_COM1" 2>/dev/null) 7>&- 8>&-
 }
 
+# Ends a sender that the receiver's refusal left waiting, and collects it.
+peer_stop() {
+    kill $(ps -o pid= --ppid "$peer_pid") "$peer_pid" 2>/dev/null
+    peer_wait
+}
+
 # The processes below PID, children first.
 descendants() {
     local child
@@ -90,7 +96,7 @@ fresh_drive
 new_line
 peer_start "$scratch/peer" sb "${names[@]}"
 run_old_receiver "$drive" rb --binary --restricted --restricted --overwrite
-peer_wait
+peer_stop
 expect_eq "control: the driver rewritten through its link" "sent as DSZ" "$(cat "$outside/driver")"
 expect_eq "control: quorel.cfg replaced" "sent as quorel.cfg" "$(cat "$drive/quorel.cfg")"
 expect_eq "control: written through the link" "sent as report.txt" "$(cat "$outside/victim")"
@@ -108,7 +114,7 @@ for protocol in rb rz; do
     fi
     status=$?
     expect_eq "$protocol names: failed at the dot name" 1 "$([ "$status" -ne 0 ] && echo 1)"
-    peer_wait
+    peer_stop
     expect_unharmed "$protocol names"
     for ((i = 0; i < ${#safe[@]}; i++)); do
         expect_eq "$protocol names: ${safe[i]}" "sent as ${names[i]}" "$(cat "$drive/${safe[i]}" 2>/dev/null)"
