@@ -5,8 +5,18 @@
 driver_name=${driver_name:-driver}
 driver_dir=$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")
 
-fail() {
+# say MESSAGE: one line of the driver's on the terminal.
+say() {
     printf '%s: %s\n' "$driver_name" "$*" >&2
+}
+
+# fail MESSAGE: says why the driver refused or failed, and keeps it as its last message in the
+# file QUOREL_NOTE names (one line of printable text, at most 200 bytes) for Quorel to show.
+fail() {
+    say "$*"
+    if [ -n "${QUOREL_NOTE:-}" ]; then
+        printf '%s: %s' "$driver_name" "$*" | LC_ALL=C tr -d '\000-\037\177' | head -c 200 >"$QUOREL_NOTE" 2>/dev/null || true
+    fi
 }
 
 # The host device mapped to port P ("1" or "2"); nothing else is ever opened.
@@ -40,6 +50,21 @@ host_path() {
     "$tool" "$@"
 }
 
+# The helper that moves received files into the download directory: beside quorel-hostpath,
+# else where quorel-hostpath is looked for.
+find_receive_commit() {
+    local hostpath candidate
+    hostpath=$(find_hostpath) || hostpath=""
+    for candidate in "${hostpath:+$(dirname -- "$hostpath")/quorel-receive-commit}" \
+                     "$driver_dir/quorel-receive-commit" "$driver_dir/../../bin/quorel-receive-commit"; do
+        if [ -n "$candidate" ] && [ -x "$candidate" ]; then
+            printf '%s\n' "$candidate"
+            return 0
+        fi
+    done
+    command -v quorel-receive-commit
+}
+
 # First of the given program names found along PATH (Debian's lrzsz has had both sz and lsz).
 find_tool() {
     local name
@@ -52,10 +77,11 @@ find_tool() {
     return 1
 }
 
-# Opens the serial device as descriptor 3 and brings it to SPEED when it runs at another one
-# (SPEED 0: the line keeps the speed it runs at). Only the speed is touched; the descriptor
-# stays open for the whole run, so the device is never closed in between (a close can drop
-# DTR and with it a live call).
+# Opens the serial device as descriptor 3 and brings it to SPEED when it runs at another one.
+# Only the speed is touched; the descriptor stays open for the whole run, so the device is
+# never closed in between (a close can drop DTR and with it a live call). Speed 0 would hang
+# the line up: it means the line's own speed, which stays as it is. line_speed is the speed
+# the line then runs at; restore_line puts back every setting the tool changed.
 open_line() {
     local device=$1 speed=$2 current
     # Checked first: opening for reading and writing would make a missing path a plain file.
@@ -67,14 +93,28 @@ open_line() {
         fail "cannot open the serial device $device"
         return 1
     fi
-    [ "$speed" -ne 0 ] || return 0 # "stty 0" would hang up
+    line_settings=$(stty -g <&3 2>/dev/null) || line_settings=""
     current=$(stty speed <&3 2>/dev/null) || current=""
-    if [ "$current" != "$speed" ]; then
+    line_speed=$speed
+    if [ "$speed" -eq 0 ]; then
+        line_speed=${current:-0}
+        say "speed 0: the line keeps its own speed, $line_speed bps"
+    elif [ "$current" != "$speed" ]; then
         if ! stty "$speed" <&3; then
             fail "cannot set $device to $speed bps"
             return 1
         fi
     fi
+}
+
+# Puts the line's settings back as they were before the tool ran: a tool that leaves
+# hang-up-on-close set would drop DTR at the line's last close.
+restore_line() {
+    if [ -n "${line_settings:-}" ]; then
+        stty "$line_settings" <&3 2>/dev/null
+        stty "$line_speed" <&3 2>/dev/null
+    fi
+    return 0
 }
 
 now_ms() {
@@ -91,32 +131,39 @@ log_file_result() {
     [ "$elapsed" -gt 0 ] || elapsed=1
     cps=$((bytes * 1000 / elapsed))
     printf '%s %6d %5d bps %4d cps %3d errors %5d %4d %s\n' \
-        "$letter" "$bytes" "$bps" "$cps" "$errors" 0 1024 "$name" >>"$DSZLOG" ||
+        "$letter" "$bytes" "$bps" "$cps" "$errors" 0 1024 "$(log_name "$name")" >>"$DSZLOG" ||
         fail "cannot write the transfer log $DSZLOG"
 }
 
-# Lists the regular files directly in DIR as NUL-separated records "INODE SIZE MTIME\tNAME".
-snapshot_dir() {
-    find "$1" -mindepth 1 -maxdepth 1 -type f -printf '%i %s %T@\t%f\0' 2>/dev/null
+# The name as the log holds it: every control character and "%" itself as %XX, so a name
+# can never add, end or change a line of the log.
+log_name() {
+    local LC_ALL=C name=$1 out="" c i
+    for ((i = 0; i < ${#name}; i++)); do
+        c=${name:i:1}
+        case $c in
+            [[:cntrl:]] | %) printf -v c '%%%02X' "'$c" ;;
+        esac
+        out+=$c
+    done
+    printf '%s' "$out"
 }
 
-# received_since BEFORE_FILE DIR: prints "SIZE\tNAME" (NUL-separated) for every file in DIR
-# whose inode, size and time were not in the BEFORE snapshot: new or rewritten files. A file
-# that only moved aside (a kept older copy) has a known signature and is not counted.
-received_since() {
-    local before_file=$1 dir=$2 record signature name size
-    local -A seen=()
-    while IFS= read -r -d '' record; do
-        seen[${record%%$'\t'*}]=1
-    done <"$before_file"
-    while IFS= read -r -d '' record; do
-        signature=${record%%$'\t'*}
-        name=${record#*$'\t'}
-        if [ -z "${seen[$signature]:-}" ]; then
-            read -r _ size _ <<<"$signature"
-            printf '%s\t%s\0' "$size" "$name"
-        fi
-    done < <(snapshot_dir "$dir")
+# The text of the other side made harmless for the terminal: control characters other than
+# backspace, tab, line feed and carriage return go, and so do the C1 controls (written as
+# UTF-8 or as single bytes), so no escape sequence of remote origin reaches the terminal.
+# Passes the text on as it comes, a read at a time, so progress lines show as they change.
+terminal_safe() {
+    LC_ALL=C perl -e '
+        $| = 1;
+        my $carry = "";
+        while (sysread(STDIN, my $chunk, 4096)) {
+            $chunk = $carry . $chunk;
+            $carry = $chunk =~ s/\xc2\z// ? "\xc2" : "";
+            $chunk =~ s/\xc2[\x80-\x9f]|[\x00-\x07\x0b\x0c\x0e-\x1f\x7f]//g;
+            print $chunk;
+        }
+        print $carry;'
 }
 
 file_size() {
@@ -158,20 +205,20 @@ line_is_pseudo_terminal() {
 # other side has read it, and a transfer stalls. On a pseudo-terminal the tool therefore reads
 # the line through a pipe, where its flushes do nothing, with the line made raw for it.
 run_with_messages() {
-    local input=3 reader="" saved=""
+    local input=3 reader=""
     if line_is_pseudo_terminal; then
-        saved=$(stty -g <&3) && stty raw -echo <&3
+        stty raw -echo <&3
         exec 4< <(exec cat <&3)
         reader=$!
         input=4
     fi
-    { "$@" <&"$input" 2>&1 >&3 3>&- 4<&-; } | tee -- "$scratch/messages" >&2
+    { "$@" <&"$input" 2>&1 >&3 3>&- 4<&-; } | tee -- "$scratch/messages" | terminal_safe >&2
     tool_status=${PIPESTATUS[0]}
     if [ -n "$reader" ]; then
         kill "$reader" 2>/dev/null
         exec 4<&-
-        [ -n "$saved" ] && stty "$saved" <&3
     fi
+    restore_line
     return 0
 }
 
@@ -185,4 +232,55 @@ last_message_field() {
 make_scratch() {
     scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorel-driver.XXXXXX") || { fail "cannot make a scratch directory"; return 1; }
     trap 'rm -rf -- "$scratch"' EXIT
+    # Ctrl-C stops the tool, not the driver, which then says what was and was not received.
+    trap 'interrupted=1' INT
+}
+
+# printable TEXT: TEXT with an underscore for each control character, for the driver's own
+# messages.
+printable() {
+    printf '%s' "$1" | LC_ALL=C tr '\000-\037\177' '[_*]'
+}
+
+# Receiving, in three steps: start_receive DIR makes the private directory "incoming" inside
+# DIR (on its file system, so a file moves in with one rename) where the tool writes; the tool
+# runs there; keep_received then moves in each file the tool received completely, under a
+# safe new name (quorel-receive-commit), and removes the rest. Nothing the other side names is
+# ever written in DIR itself, so no name of it can be a link, a path, a dot name or one of
+# Quorel's own files, and a file cut short never replaces or becomes a file there.
+start_receive() {
+    receive_dir=$1
+    commit_tool=$(find_receive_commit) || { fail "quorel-receive-commit was not found (put it beside quorel-hostpath)"; return 1; }
+    incoming=$(mktemp -d "$receive_dir/.quorel-receive.XXXXXX") || { fail "cannot make a receive directory in $target"; return 1; }
+    trap 'rm -rf -- "$scratch" "$incoming"' EXIT
+    incoming=$(cd -- "$incoming" && pwd -P) || { fail "cannot make a receive directory in $target"; return 1; }
+}
+
+# keep_received LETTER ELAPSED DOSDIR: for each file in "incoming", oldest first, asks the
+# driver's received_complete NAME SIZE and wanted_name NAME, moves it in or removes it, and
+# logs it (as LETTER or E) under its final name. Sets any_received when it saw a file, and
+# file_failed when one was not kept.
+keep_received() {
+    local letter=$1 elapsed=$2 dos_dir=$3 record name size wanted final options=()
+    [ -n "${overwrite:-}" ] && options+=(--replace)
+    any_received="" file_failed=""
+    while IFS= read -r -d '' record; do
+        name=${record#* }
+        any_received=1
+        size=$(file_size "$incoming/$name")
+        wanted=$(wanted_name "$name")
+        if ! received_complete "$name" "$size"; then
+            rm -f -- "$incoming/$name"
+            file_failed=1
+            fail "$(printable "$wanted") was not received completely and was not kept"
+            log_file_result E "$size" "$line_speed" "$elapsed" 1 "$(dos_join "$dos_dir" "$wanted")"
+        elif final=$("$commit_tool" "${options[@]}" "$incoming" "$name" "$receive_dir" "$wanted"); then
+            [ "$final" = "$wanted" ] || say "$(printable "$wanted") was received as $final"
+            log_file_result "$letter" "$size" "$line_speed" "$elapsed" 0 "$(dos_join "$dos_dir" "$final")"
+        else
+            file_failed=1
+            fail "$(printable "$wanted") could not be moved into $target"
+            log_file_result E "$size" "$line_speed" "$elapsed" 1 "$(dos_join "$dos_dir" "$wanted")"
+        fi
+    done < <(find "$incoming" -mindepth 1 -maxdepth 1 -type f -printf '%C@ %f\0' | sort -z -n)
 }

@@ -10,7 +10,7 @@
 set -euo pipefail
 
 demo=(cmake g++ make pkg-config libtermkey-dev libunibilium-dev lrzsz ckermit socat)
-test=("${demo[@]}" libgtest-dev tmux attr python3 clang libclang-rt-14-dev man-db)
+test=("${demo[@]}" libgtest-dev tmux attr strace python3 clang libclang-rt-14-dev man-db)
 bench=("${demo[@]}" libbenchmark-dev python3)
 deb=(build-essential debhelper devscripts fakeroot lintian cmake pkg-config libtermkey-dev libunibilium-dev man-db)
 

@@ -128,7 +128,8 @@ line=$(readlink -f /proc/$$/fd/1)
 {
     printf '%s\n' "$(basename "$0")"
     printf '[%s]' "$@"
-    printf '\n%s\n%s\n' "$line" "$PWD"
+    # A receiver runs in the driver's private receive directory, whose name is random.
+    printf '\n%s\n%s\n' "$line" "${PWD/%\/.quorel-receive.??????/\/RECEIVE}"
 } >"$FAKE_RECORD"
 exit "${FAKE_STATUS:-0}"
 EOF
@@ -146,8 +147,8 @@ cases=(
     "0|sz|[--binary][--][$drive/UP/-rf x]|$com1|$drive|port^1^speed^9600^sz^C:\\UP\\-rf x"
     "7|sz|[--binary][--][$drive/UP/-rf x]|$com2|$drive|port^2^speed^2400^sz^C:\\UP\\-RF X"
     "0|sb|[--binary][--overwrite][--1k][--][$drive/UP/-rf x]|$com1|$drive|port^1^speed^9600^sb^-y^\\UP\\-rf x"
-    "0|rz|[--binary][--restricted][--restricted]|$com1|$drive/DL|port^1^speed^9600^rz^C:\\DL"
-    "3|rb|[--binary][--restricted][--restricted][--overwrite]|$com2|$drive/DL|port^2^speed^19200^rb^-y^c:\\dl"
+    "0|rz|[--binary][--restricted][--restricted]|$com1|$drive/DL/RECEIVE|port^1^speed^9600^rz^C:\\DL"
+    "3|rb|[--binary][--restricted][--restricted]|$com2|$drive/DL/RECEIVE|port^2^speed^19200^rb^-y^c:\\dl"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r want_status want_tool want_args want_line want_dir dsz_args <<<"$entry"

@@ -85,8 +85,11 @@ mkdir -p "$fake"
 cat >"$fake/kermit" <<'EOF'
 #!/usr/bin/env bash
 {
-    printf '[%s]' "$@"
-    printf '\n%s\n%s\n' "$(readlink -f /proc/$$/fd/3)" "$PWD"
+    # The settings file and the receive directory have random names.
+    args=("$@")
+    [ "${args[0]}" = -y ] && [ -f "${args[1]}" ] && args[1]=SETTINGS
+    printf '[%s]' "${args[@]}"
+    printf '\n%s\n%s\n' "$(readlink -f /proc/$$/fd/3)" "${PWD/%\/.quorel-receive.??????/\/RECEIVE}"
 } >"$FAKE_RECORD"
 exit "${FAKE_STATUS:-0}"
 EOF
@@ -97,7 +100,7 @@ export QUOREL_COM2=$scratch/line/peer
 com1=$(readlink -f -- "$QUOREL_COM1")
 com2=$(readlink -f -- "$QUOREL_COM2")
 printf 'x\n' >"$drive/UP/-s \$HOME; x"
-settings="[-Y][-C][set exit hangup off,set receive pathnames off,set send pathnames off]"
+settings="[-y][SETTINGS]"
 
 # expected status | kermit's arguments | the line on its descriptor 3 | directory | arguments
 # of PCKERMIT, split at ^. Kermit takes the line open on descriptor 3, so it makes no lock
@@ -105,9 +108,9 @@ settings="[-Y][-C][set exit hangup off,set receive pathnames off,set send pathna
 cases=(
     "0|${settings}[-l][3][-b][9600][-p][none][-i][-s][$drive/UP/-s \$HOME; x]|$com1|$drive|-s^C:\\UP\\-s \$HOME; x^-l^COM1^-c^-b^9600^-p^n^-m^31"
     "5|${settings}[-l][3][-b][2400][-p][even][-i][-s][$drive/UP/-s \$HOME; x]|$com2|$drive|-s^\\UP\\-S \$HOME; X^-l^com2^-c^-b^2400^-p^e^-m^31"
-    "0|${settings}[-l][3][-b][9600][-p][none][-i][-r][-a][./NEW.TXT]|$com1|$drive/DL|-r^-a^C:\\DL\\NEW.TXT^-l^COM1^-c^-b^9600^-p^n^-m^31"
-    "4|${settings}[-l][3][-b][19200][-p][none][-i][-r]|$com2|$drive/DL|-r^-a^C:\\DL\\^-l^COM2^-c^-b^19200^-p^n^-m^31"
-    "0|${settings}[-l][3][-p][none][-i][-r]|$com1|$drive/DL|-r^-a^C:\\DL\\^-l^COM1^-c^-b^0^-p^n^-m^31"
+    "0|${settings}[-l][3][-b][9600][-p][none][-i][-r][-a][./NEW.TXT]|$com1|$drive/DL/RECEIVE|-r^-a^C:\\DL\\NEW.TXT^-l^COM1^-c^-b^9600^-p^n^-m^31"
+    "4|${settings}[-l][3][-b][19200][-p][none][-i][-r]|$com2|$drive/DL/RECEIVE|-r^-a^C:\\DL\\^-l^COM2^-c^-b^19200^-p^n^-m^31"
+    "0|${settings}[-l][3][-p][none][-i][-r]|$com1|$drive/DL/RECEIVE|-r^-a^C:\\DL\\^-l^COM1^-c^-b^0^-p^n^-m^31"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r want_status want_args want_line want_dir kermit_args <<<"$entry"
