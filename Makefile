@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Quorel: the commands a developer and a user need. CMake does the building.
 JOBS ?= $(shell nproc)
 # End-to-end tests run real transfers over pseudo-terminal lines; they run a few at a time.

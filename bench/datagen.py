@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Generated data for the benchmarks, made once under the data folder and reused."""
 
 import os

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Micro-benchmarks of the pieces the screens stand on: sorting a file list, making the DOS
 // names of a directory, and rendering a frame of changes.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs a program in a real pseudo-terminal of 80 x 25 and talks to it as a user would."""
 
 import fcntl

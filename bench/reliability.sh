@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Transfer reliability through the whole program on the demo line: Quorel in tmux on a socat
 # pseudo-terminal pair with the shipped drivers and a real lrzsz or C-Kermit peer, as in
 # `make demo`. Runs N uploads and N downloads of a 256 KiB file with each of ZModem, YModem

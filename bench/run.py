@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Quorel's benchmarks: each figure measured side by side with the tool a user would compare it
 to, in one run, on the same generated data. Prints one table and writes bench/results.json.
 

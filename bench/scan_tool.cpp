@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scans a directory tree or one directory's files over the drive view, the way the browser
 // does, without a screen: the benchmark times this program against find and ls.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A small terminal emulator for the escape sequences Quorel's renderer sends: enough to know
 which cells a frame changed."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared pieces of Quorel's protocol drivers, sourced by DSZ and PCKERMIT (never run alone).
 #
 # Nothing here evaluates an argument: values travel in variables and arrays only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorel.cfg with any bytes: start-up reads it (or replaces it through the setup dialog) and
 // the program either reaches the main menu or ends with the corrupted-file code that fits.
 // The lines the reader gives are checked against the reading rules: at most 279 bytes a read,

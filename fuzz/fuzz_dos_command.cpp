@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command lines of any bytes for the built-in copy and del (cut from the input at line feeds;
 // the first byte says whether every question is answered Yes or No) over a small drive with
 // a link out of it. No file outside the drive changes; every file on the drive holds the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8.3 names of a directory of any host names (cut from the input at '/'): every name gets
 // one valid 8.3 name, no two alike without regard to case, a valid unique name keeps its own
 // form, and looking up the shown name (or the host name) finds that very entry. The same holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS paths of any bytes (cut from the input at line feeds) over two drives whose tree holds
 // a link out of the drive, a link loop, aliases and a deep directory. Whatever a path resolves
 // to lies inside its drive's root and is reached without following a link to a directory;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any byte stream from the terminal: the decoder gives PC key events only, clicks inside the
 // screen only, and settles every pending Esc once its wait is over.
 //

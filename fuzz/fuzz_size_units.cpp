@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // size_in_units and percent_used for any byte count: the figure is "(W.TK)" or "(W.TM)" with
 // one tenths digit, and W.T never says more than the bytes hold.
 #include "browser/size_units.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a scratch directory per process, a check that stops the run
 // with a reason, and a way to cut the fuzzer's bytes into pieces.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any DSZLOG a driver may leave: one entry for each line that holds anything, and every result
 // line fits from column 10 to column 79, ends with its outcome and holds no control character.
 #include "fuzz_support.h"

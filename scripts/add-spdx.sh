@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/add-spdx.sh [--check] [DIR]: puts "SPDX-License-Identifier: MIT" into the first
 # comment of every source file of the tree at DIR (default: this project), as the first line
 # of a C++ file ("// ..."), of a CMake file or a Makefile ("# ..."), and right after the "#!"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds an optimised Quorel (no sanitizers) and runs the benchmark table.
 set -euo pipefail
 cd "$(dirname "$0")/.."

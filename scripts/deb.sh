@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from this tree and checks it with lintian:
 #   scripts/deb.sh     (make deb)
 # The tree is copied to a scratch directory (dpkg-buildpackage writes its results beside the

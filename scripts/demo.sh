@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The demo line: Quorel on a pseudo-terminal serial line with a real peer on the other end.
 #
 # demo/ (under the project, kept afterwards) is Quorel's drive C: and current directory:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and
 # runs each for FUZZ_SECONDS (default 20) from its committed corpus in fuzz/corpus/<target>.
 # The committed corpus is only read: new inputs go to a temporary directory. Any crash, hang,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/install-deps.sh [SET...]: installs the Debian packages a fresh machine lacks for SET:
 #   demo   building Quorel and running the demo line (compiler, CMake, libtermkey, the transfer
 #          tools, socat)

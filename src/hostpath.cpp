@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorel-hostpath [--dir] DOSPATH...: prints the host path of each DOS path on its own line,
 // over the drives of QUOREL_DRIVES and the working directory, as Quorel sees them. Drivers
 // call it to find the files Quorel names. The file the command line names (QUOREL_FILE) is

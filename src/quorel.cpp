@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quorel on Linux: builds the host machine, runs the program on it, and puts the terminal back.
 #include "host/host_machine.h"
 #include "main/program.h"

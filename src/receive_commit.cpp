@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorel-receive-commit [--replace] SCRATCH NAME DIR WANTED: moves the received file NAME from
 // the driver's private scratch directory SCRATCH into the download directory DIR, under WANTED
 // made safe (tools/received_name.h), and prints the name it got.

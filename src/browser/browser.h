@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file browser: the directory tree of the current drive, a directory's file list with
 // sorting, file commands and statistics. It picks the file an upload sends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser/browser_menus.h"
 
 #include "browser/file_list.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu bars of the tree and of the file list, and the keys that close them.
 #pragma once
 

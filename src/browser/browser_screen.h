@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the browser's screens share while the browser is open: the tree, the windows, the
 // cluster size, the result, and the steps that end the browser.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser/directory_tree.h"
 
 #include "browser/find_entry.h"

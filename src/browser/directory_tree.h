@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory tree of a drive: one node per directory, siblings in ascending byte order of
 // their DOS names, walked in pre-order (the order of the lines on screen).
 #pragma once

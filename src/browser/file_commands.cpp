@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser/file_commands.h"
 
 #include "platform/dos_path.h"

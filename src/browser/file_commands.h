@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Copy, Delete and the attribute toggles of the highlighted file. Copy and Delete run the
 // built-in "copy" and "del" on the full-screen output screen, which keeps its history for
 // the run.

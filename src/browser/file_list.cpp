@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser/file_list.h"
 
 #include "browser/find_entry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files of one directory, sorted under the run's SortOrder, with the totals the file
 // statistics show.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file list screen: a directory's files in a popup over the tree, its menu bar and keys.
 #include "browser/browser_menus.h"
 #include "browser/browser_screen.h"

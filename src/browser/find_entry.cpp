@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser/find_entry.h"
 
 namespace quorel {

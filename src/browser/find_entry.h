@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS directory search the tree and the file list share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte counts as the statistics show them: a short K or M figure, and the share of a drive
 // in use.
 #pragma once

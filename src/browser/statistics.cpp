@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser/statistics.h"
 
 #include "browser/browser_screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disk and file statistics popups.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tree screen: opening the browser, the tree window, its menu bar and its keys.
 #include "browser/browser_menus.h"
 #include "browser/browser_screen.h"

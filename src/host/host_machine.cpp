@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/host_machine.h"
 
 #include "host/drives/drive_view.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux machine: the terminal (screen, keys, mouse, clock, speaker), the file system as DOS
 // drives and the serial devices as UARTs, bundled as the Machine the program runs on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/command_line.h"
 
 #include "platform/dos_path.h"

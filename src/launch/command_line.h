@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building a protocol's argument vector from its element templates and the values of the run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/file_name_prompt.h"
 
 #include "launch/launch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file-name box of the launchers and what it does with the answer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The protocol launchers: the file name, the argument vector, the launch screen and the
 // driver run.
 #pragma once

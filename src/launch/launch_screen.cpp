@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/launch_screen.h"
 
 #include "platform/cp437.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen shown while a driver starts: who we are, the protocol and the command line.
 #pragma once
 

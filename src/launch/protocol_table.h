@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ten protocols: name, driver program, first row of the launch screen and the elements
 // of the send and receive command lines.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launch/transfer_log.h"
 
 #include <cctype>

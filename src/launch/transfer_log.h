@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the per-file result lines a driver writes to its DSZLOG.
 #pragma once
 

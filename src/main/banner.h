@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The banner screen behind the main menu: title bar, bottom bar, and the window with the paths.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/config_file.h"
 
 namespace quorel {

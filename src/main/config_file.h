@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorel.cfg: the header with its version, then three lines (protocol letters, upload path,
 // download path), each ended by a line feed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/dos_words.h"
 
 #include "platform/dos.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS error codes said the way a user reads them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/first_run_setup.h"
 
 #include "main/config_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first-run dialog: the upload and download paths and the protocols to offer, written to
 // quorel.cfg.
 #pragma once

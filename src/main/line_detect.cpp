@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/line_detect.h"
 
 #include <cstdint>

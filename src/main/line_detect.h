@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the serial line: the first of COM1 and COM2 whose carrier is up, and its speed read
 // back from the UART's baud-rate divisor.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/local_mode.h"
 
 #include "screen/choice_menu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local mode: the speed and the port asked for instead of detected, both paths the current
 // directory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/main_menu.h"
 
 #include "launch/launch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main loop: one pass of the banner and the main menu after another, until an end.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/program.h"
 
 #include "main/main_menu.h"

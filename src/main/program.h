@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, the main menu and the ends of the program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/protocol_menu.h"
 
 #include "session/paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Select Protocol" list: one line per configured protocol letter, then the line that
 // changes the path of the current direction.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What start-up and the main loop keep between passes besides the session.
 #pragma once
 

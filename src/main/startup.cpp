@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/startup.h"
 
 #include "main/banner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the screen and kit, the banner, quorel.cfg, the line, the mode, the protocol list.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "main/transfer_complete.h"
 
 #include "launch/protocol_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of every transfer: the Transfer Complete screen and its tone, or, when the driver
 // could not be started at all, a screen that says so.
 #pragma once

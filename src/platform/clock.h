@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS timer (18.2 ticks a second) and the PC speaker.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The physical display behind the video buffer: handing the terminal to a child program and
 // taking it back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS services (interrupt 21h and the run-time library over it) the program uses: drives
 // and current directories, files, find first / find next, attributes, free space, child
 // programs, the environment and the command interpreter's copy and del.

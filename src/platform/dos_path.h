@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Joining a DOS directory and a name into one path.
 #pragma once
 

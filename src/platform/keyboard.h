@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard BIOS (interrupt 16h) and the mouse driver, as one source of key events.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole PC as the program sees it. Two machines implement it: the host (a Linux terminal,
 // the file system as DOS drives, real serial devices) and the test machine.
 #pragma once

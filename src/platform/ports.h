@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC's I/O ports and BIOS data area as the serial line detection sees them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ending the program from anywhere: end_program unwinds to the entry point, which takes the
 // common end steps (mouse off, cursor shown, last present, terminal restored) and exits with
 // the code's low eight bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC's text screen: the video buffer of 80 x 25 cells, the hardware cursor and the video
 // mode, with the video BIOS services the program uses (scrolling, teletype output).
 // The program writes cells here and never flushes; the machine presents the buffer whenever

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pop-up choice menu and the line input, drawn with the screen helpers and reading the
 // keyboard themselves.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screen/choice_menu.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own screen helpers: direct writes into the video buffer, the double-line frame,
 // saving and blanking an area, cursor and clearing, and the attribute set chosen once for a
 // colour or a monochrome display. They know nothing of the kit's windows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "session/paths.h"
 
 #include <cctype>

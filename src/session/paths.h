@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The upload and download paths: checking and normalising a typed path, and the dialog that
 // changes one of them for the rest of the run.
 #pragma once

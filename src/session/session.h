@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What lives for the whole run: the settings from quorel.cfg, the serial line, the direction
 // of the transfer, and the kit, screen and browser state the subsystems share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text-window kit: windows and their stack, popups, frames and shadows, printing, menus,
 // pick lists, dialogs, menu bars, keys and tones. Every operation takes the Kit record, which
 // holds the kit's state for one program run.

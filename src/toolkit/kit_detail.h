@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kit's own drawing and key helpers, shared by its windows, menus and dialogs. Not for
 // the program's screens: they use kit.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/label_row.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A row of labels on one screen row, each shown as its text with a blank on either side and
 // its hot letter bright: the entries of a menu bar and the buttons of a dialog.
 #pragma once

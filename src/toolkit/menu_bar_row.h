@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu bar's row: its entries laid out as labels on the current window's top row, shared
 // by the bar drawn at rest and the bar while it runs.
 #pragma once

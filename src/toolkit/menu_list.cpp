@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit/menu_list.h"
 
 #include <algorithm>

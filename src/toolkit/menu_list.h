@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A framed column of lines with one highlighted: the body of popup menus, pick lists,
 // pull-downs and cascades.
 #pragma once

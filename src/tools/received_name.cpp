@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/received_name.h"
 
 #include "host/drives/dos_names.h"

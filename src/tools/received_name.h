@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name a file received from the other end of the line is given in the download directory.
 // Everything in a received name is the sender's: it is made a plain name of the directory, and
 // never one Quorel runs or reads there.

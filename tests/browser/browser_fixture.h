@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A browser on the test machine over a real temporary drive C:.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser/size_units.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser/size_units.h"
 #include "browser_fixture.h"
 #include "support/forwarding_dos.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser/directory_tree.h"
 #include "browser/file_list.h"
 #include "browser_fixture.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Small assertions for the driver tests: each check counts as passed or failed, a failure says
 # what was expected and what came, and checks_finish prints the count and gives the status.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Test helpers for transfers over a serial line stood in for by a socat pseudo-terminal pair.
 # Sourced by the driver and transfer tests; every process started here is ended by
 # line_pair_cleanup (run it from an EXIT trap).

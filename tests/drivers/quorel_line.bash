@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Whole-program transfer tests: Quorel in tmux (tests/e2e/lib.sh) on a socat line pair with
 # the shipped drivers linked into its directory and a real peer on the other end.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The mouse in the file browser, as SGR mouse reports from a real terminal: the wheel moves by
 # lines, a click moves the highlight, a second click on it opens the directory or picks the
 # file, and a right click is Esc.

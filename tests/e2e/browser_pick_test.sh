@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The file browser in a real terminal as the way to name an upload: an empty file name opens
 # the tree, Enter on a directory its file list, the menu bar sorts it, and Enter on a file
 # hands the driver that file's directory and name on the current drive.

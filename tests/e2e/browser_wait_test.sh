@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Long work reaches the terminal: while a large tree is read, the pane (not only the video
 # buffer) shows " Wait " and the number of directories read so far beside it, the menu bar
 # and the tree window already drawn; and again during Refresh!, over the old tree.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A child program writes in the screen's colours: the driver's output after the launch screen
 # shows in the normal attribute (bright white on blue; bright on a monochrome display), as on
 # the PC where console output takes the attribute of the cells it writes over, not in the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # --help, -h and --version answer on standard output and end with 0 before anything else
 # happens: with no terminal at all (a new session, standard input /dev/null) they still work,
 # in a terminal the screen and the terminal settings are left alone, and no file appears in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The DSZ driver on its own, without Quorel: real ZModem and YModem transfers with lrzsz over a
 # pseudo-terminal pair, and a stand-in lrzsz that records how it was started.
 set -u

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The PCKERMIT driver on its own, without Quorel: real Kermit transfers with C-Kermit over a
 # pseudo-terminal pair, and a stand-in kermit that records how it was started.
 set -u

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # DSZ on a pseudo-terminal line: lrzsz flushes its input after each acknowledgement and both
 # queues as it ends. On a pseudo-terminal such a flush throws away a block the other side has
 # already sent and the tool's own last acknowledgement before the other side has read it (a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Where the shell's prompt goes after Quorel: below everything the program left on the screen
 # (row 25, under the screen, when the bottom bar is the last row shown; a terminal of 25 lines
 # then scrolls up by one), and at the top of a screen that Exit or Escape cleared.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A first run in a real terminal: with no usable quorel.cfg in the working directory the setup
 # dialog asks for both paths and the protocols, writes the file byte for byte, and the main
 # menu follows with what was entered.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The DSZ driver against a hostile lrzsz sender over a pseudo-terminal pair. Each attack is
 # first carried out against lrzsz as the driver used to run it (a control, which must succeed,
 # so the attack is real), then against the driver, which must stop it.

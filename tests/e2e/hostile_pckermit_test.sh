@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The PCKERMIT driver against a hostile C-Kermit sender over a pseudo-terminal pair. Each
 # attack is first carried out against C-Kermit as the driver used to start it (a control,
 # which must succeed, so the attack is real), then against the driver, which must stop it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed tree of `make install` works as a whole: every program, driver and manual page
 # is where the others look for it (the drivers find quorel-hostpath from their real location,
 # through a link made by quorel-drivers, with no help from PATH or QUOREL_HOSTPATH), the

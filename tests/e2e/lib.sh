@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers for end-to-end tests: the built Quorel in a tmux pane of its own (80 x 25 unless a
 # test asks for another size), driven with keys, its screen captured and its exit status read.
 # Every test gets its own tmux server (-L) and scratch directory, so tests run side by side.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The line's lock as other serial programs see it: Quorel's lock file (its process id in ten
 # characters and a newline) stands while it runs and is gone after every end (Exit, SIGTERM,
 # SIGHUP); a line another program has locked is refused with that program named; a stale lock

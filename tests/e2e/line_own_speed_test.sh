@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A line faster than detection knows: with no argument Quorel refuses it (254) and names the
 # speed; started as `quorel x` it carries out a transfer over the line at the line's own speed,
 # which the drivers leave as it is (speed 0 on their command line), and the call is not hung up.

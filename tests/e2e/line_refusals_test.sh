@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The refusals keep their screens and, once the terminal is back, say why on standard error
 # in one line: a device that cannot be opened (with the group to join), a carrier at a speed
 # detection does not know, no device at all, and a terminal that cannot place its cursor.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The serial line over a real pseudo-terminal pair: the carrier and the line speed decide
 # between the main menu and the two refusals, and looking at the line changes nothing on it.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Job control under an interactive shell. SIGTSTP stops Quorel with the terminal as it was
 # before (cursor shown, keypad and mouse modes off), also while `bg` lets it go on; `fg` gives
 # it back to Quorel, which takes its modes again and repaints the whole screen, even after the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A paste far longer than any field, into the file-name input: Quorel takes every byte (the
 # field holds what fits and refuses the rest), and keys typed after it still count at once.
 # Pasted are 64 KiB and 1 MiB, letters mixed with arrow-key sequences, so that reads of the

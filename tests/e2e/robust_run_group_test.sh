@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Nothing of a driver's run outlives it. The driver here starts what a real one starts: a
 # transfer tool that ignores SIGTERM and SIGHUP, a tee of its messages, a background subshell
 # and a scratch directory under TMPDIR, and leaves them all running when it ends. However the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # SIGTERM, SIGHUP, SIGINT and SIGQUIT sent to Quorel in each of its screens and while a driver
 # or the shell runs: Quorel ends with 128 + the signal's number (SIGINT and SIGQUIT in the
 # browser are the break key, which the browser answers itself), the terminal's settings are

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Quorel in a real terminal: the banner and the main menu, the ways out of the menu, the
 # terminal given back as it was found on every end, and a terminal too small for the screen.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What a driver leaves for Transfer Complete (its DSZLOG, its note) reaches the terminal
 # harmless: a file name or a message carrying escape sequences can neither retitle the pane,
 # clear it nor add a line, and the screen ends with "Press any key" below the results.

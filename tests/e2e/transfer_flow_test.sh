@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A whole transfer in a real terminal: local mode, Upload, ZModem, a typed file, the launch
 # screen while the driver runs, the arguments the driver really received, and the screen that
 # follows: Transfer Complete (also after a driver that failed) or, when no driver could be

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # No driver in the working directory: Quorel runs the installed one of that name (here the
 # source tree's drivers directory, laid out as the installed one is), and the transfer is real.
 source "$(dirname "$0")/../drivers/quorel_line.bash"

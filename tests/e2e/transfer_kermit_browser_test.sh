@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A Kermit upload of a file picked in the browser: the host name is not a DOS name, so the
 # browser shows an alias, and PCKERMIT must send the very file behind it to a real peer
 # (C-Kermit) byte for byte.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A ZModem upload with nobody on the other end: lrzsz's sz gives up, DSZ ends with sz's
 # status (128), and Transfer Complete says so and shows the file as failed.
 source "$(dirname "$0")/../drivers/quorel_line.bash"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The file picked is the file sent: while the browser shows a file by its alias, a new file
 # takes that alias (aliases are numbered in host-name order). Enter on the file's line must
 # send the file of that line or refuse clearly; the new file never goes out.

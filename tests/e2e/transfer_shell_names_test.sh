@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A file whose name holds blanks, a quote, $ and ; is typed at the prompt and sent with ZModem:
 # no shell ever sees the name, so exactly that file reaches the peer under exactly that name.
 source "$(dirname "$0")/../drivers/quorel_line.bash"

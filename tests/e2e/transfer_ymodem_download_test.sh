@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A YModem download through Quorel and its DSZ driver: the file a real peer (lrzsz's sb) offers
 # lands in the download path byte for byte, and Transfer Complete shows it as received.
 source "$(dirname "$0")/../drivers/quorel_line.bash"

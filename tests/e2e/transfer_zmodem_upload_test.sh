@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A ZModem upload through Quorel and its DSZ driver: a 1 MB file typed by name reaches a real
 # peer (lrzsz's rz) byte for byte, and Transfer Complete shows it as sent.
 source "$(dirname "$0")/../drivers/quorel_line.bash"

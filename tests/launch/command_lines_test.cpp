@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every protocol's command line in both directions, as the driver program receives it.
 #include "launch/launch.h"
 #include "launch/protocol_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file-name box: hint, entry columns, the existence test and the not-found menu.
 #include "launch/file_name_prompt.h"
 #include "launch/launch.h"

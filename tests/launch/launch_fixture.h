@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A session over real temporary drives, for running the launchers and the file-name prompt
 // the way the main loop does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launch screen: banner, protocol, the echoed command line and where the driver starts.
 #include "launch/launch_screen.h"
 #include "launch_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A launcher run from the first question to the driver's end: repeated prompts, a path
 // changed on the way, refusals and the driver's log.
 #include "launch/launch.h"

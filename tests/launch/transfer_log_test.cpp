@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the drivers' DSZLOG lines.
 #include "launch/transfer_log.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DSOURCE_DIR=src -P includes_from_src.cmake: fails naming every #include "..." in
 # SOURCE_DIR that is not a path from SOURCE_DIR to an existing file, or that climbs with "..".
 file(GLOB_RECURSE files ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)

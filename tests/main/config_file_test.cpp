@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quorel.cfg: the bytes written, and reading its lines the way start-up does.
 #include "main/config_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS services over real drives that fail one chosen file operation, as a full or
 // write-protected disk would (the tests run as root, so permissions alone cannot make a
 // write fail).

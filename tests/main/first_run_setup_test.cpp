@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first-run dialog: what it shows, what it refuses, and the file it writes.
 #include "main/first_run_setup.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Carrier and line-speed detection on the simulated UARTs.
 #include "main/line_detect.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local mode: speed and port asked for, the current directory as both paths.
 #include "main_scenario.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The passes of the main menu and the ways out of it.
 #include "main/main_menu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for whole-program scenarios of start-up and the main menu.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "Select Protocol" list: its lines and the choice loop.
 #include "main/protocol_menu.h"
 

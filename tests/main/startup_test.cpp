@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the ways it ends before the main menu, and the banner screen with the paths.
 #include "main/banner.h"
 #include "main_scenario.h"

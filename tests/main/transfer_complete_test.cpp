@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // After the driver: the Transfer Complete screen and its tone, or the report of a driver that
 // could not be started.
 #include "main/transfer_complete.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/video.h"
 #include "support/test_machine.h"
 

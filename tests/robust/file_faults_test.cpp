@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults of the file system under the user's feet: a full disk, a read-only directory, the
 // working directory removed, a file removed between listing and picking. Each gives a message
 // in words, loses no file, and leaves a program that goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes from the terminal that no key sends: control sequences with intermediate bytes or a
 // private marker, 8-bit introducers, broken UTF-8. The decoder passes over them and the key
 // typed after them still arrives, alone; the keys and clicks the program knows are untouched.

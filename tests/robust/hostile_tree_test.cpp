@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser over trees no DOS disk holds: names of every odd kind, link loops, a tree deeper
 // than DOS's paths, a huge directory. It shows what it can, never follows a link to a
 // directory, and every file it hands over is the file the user picked: the DOS path it gives,

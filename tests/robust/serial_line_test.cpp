@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line during a live call: detecting it (opening the devices, reading every register the
 // detection reads, closing them) changes neither the device's termios settings nor its DTR and
 // RTS lines, whatever the line was set to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A screen over the test machine, with a patterned video buffer so that any cell a routine
 // should not touch, or should put back, shows.
 #pragma once

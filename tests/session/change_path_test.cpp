@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog that changes the upload or download path for the run.
 #include "paths_fixture.h"
 #include "session/paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives for the path checks: C: (started in C:\WORK) and E:, over real directories; A: and
 // Q: do not exist.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checking and normalising a typed path over the drives.
 #include "paths_fixture.h"
 #include "session/paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS services over real temporary directories for the tests of the host drives and programs.
 #pragma once
 

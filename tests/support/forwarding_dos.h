@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS services that hand every call to the real drives; tests override the one they change.
 #pragma once
 

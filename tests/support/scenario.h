@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scenario tests: the whole program on the test machine, with real temporary directories as
 // drives and real scripts as child programs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test machine: an in-memory screen, scripted keys, a virtual clock, simulated UART
 // registers and a recording speaker. Its DOS services are the host's own over real temporary
 // directories (see scenario.h), so the program cannot tell it from the host.

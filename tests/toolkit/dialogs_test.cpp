@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit_fixture.h"
 
 namespace quorel::test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A kit over the test machine with a patterned screen, so that anything drawn where it should
 // not be, or not put back, shows.
 #pragma once

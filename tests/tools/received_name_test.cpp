@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/received_name.h"
 
 #include <gtest/gtest.h>

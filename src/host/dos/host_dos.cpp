@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/dos/host_dos.h"
 
 #include "host/drives/dos_entries.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS services over the Linux file system: drives mapped to host directories, per-drive
 // current directories, 8.3 names and aliases, find, attributes, free space, files, child
 // programs and the built-in copy and del. The host and the test machine both use it. It only

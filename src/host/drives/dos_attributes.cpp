@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/drives/dos_attributes.h"
 
 #include "platform/dos.h"

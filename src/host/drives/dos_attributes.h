@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS attributes and times of host files: read-only from the owner's write permission, hidden
 // from a leading dot or the stored bit, hidden, system and archive kept in the
 // user.DOSATTRIB extended attribute ("0x22": the bits as a hex byte).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entries of the drives' directories as DOS shows them: find first / find next, the
 // attributes of a file or directory, and the names of the directories listed last, through
 // which a driver's command line names the very file the user saw.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files of the drives as DOS services them: handles and what is done through them (open,
 // create, read, write, seek, close), removing and renaming by path, and a drive's free space.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/drives/dos_names.h"
 
 #include <algorithm>

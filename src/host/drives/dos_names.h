@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS 8.3 names over host names: which host names DOS could show as they are, the aliases for
 // the others, and the wildcard match of find first.
 #pragma once

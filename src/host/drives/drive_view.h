@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drives: DOS letters over host directories, the current drive and each drive's current
 // directory, and the resolution of DOS paths to host paths (aliases, "." and "..", never above
 // a drive's root, never through a symbolic link to a directory or into another mount).

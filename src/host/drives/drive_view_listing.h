@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subdirectories of one host directory as the tree walk reads them: the directory's
 // entries read once, only those the entry's kind shows to be directories kept (no link, no
 // dot name), with the DOS names find would give them (aliases counted over every name).

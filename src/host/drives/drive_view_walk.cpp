@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/drives/drive_view_walk.h"
 
 #include "host/drives/drive_view_listing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A walk over every directory of a drive, as the tree reads it: each directory opened once,
 // relative to its parent's open descriptor, its names read once, and only the names the
 // directory's kind (from the directory entry) shows to be subdirectories looked at further.

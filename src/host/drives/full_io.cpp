@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/drives/full_io.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing a whole buffer on a file descriptor: short transfers are continued and
 // calls interrupted by a signal are made again.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/drives/host_path.h"
 
 #include "platform/dos.h"

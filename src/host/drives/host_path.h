@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS paths to host paths for the drivers, over the same drive view as the program.
 #pragma once
 

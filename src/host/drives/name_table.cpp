@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/drives/name_table.h"
 
 #include "host/drives/dos_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names of one host directory as DOS sees them, read once and kept while the directory
 // is unchanged.
 #pragma once

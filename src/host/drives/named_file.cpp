@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/drives/named_file.h"
 
 namespace quorel {

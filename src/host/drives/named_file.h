@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file a driver's command line names, as the user saw it: Quorel hands the driver the host
 // file behind the DOS path it built, and quorel-hostpath sends that very file or refuses.
 // Between the listing the user chose from and the driver's own look at the directory, a new

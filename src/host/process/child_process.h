@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a child program with the terminal handed over: fork and execve (no shell), the
 // child's own working directory and environment, waiting for it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/process/command_interpreter.h"
 
 #include "host/drives/dos_attributes.h"

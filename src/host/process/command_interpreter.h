@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quorel's own command interpreter for the browser's command lines: "copy SRC DST" and
 // "del PATH" over the drives, with DOS's messages on the console. No shell is involved, so
 // nothing typed can become another command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/process/driver_reports.h"
 
 #include "host/drives/full_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two files a driver reports through: its DSZLOG (one result line a file) and its
 // QUOREL_NOTE (its last refusal or failure message, one line). Neither can hang, crash or
 // flood Quorel: both are read only as regular files, opened without blocking, and only so far.

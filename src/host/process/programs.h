@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs run for DOS: a driver by the run rule (the current directory's, else the installed
 // one) with the child's environment, the file its command line names and its report files
 // (DSZLOG and the note); the user's shell found along PATH; and the built-in copy and del.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/process/run_rule.h"
 
 #include "host/drives/dos_names.h"

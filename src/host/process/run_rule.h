@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which file a driver name runs: in one directory, NAME.com, NAME.exe, then NAME (a name with
 // an extension as it stands), host names matched without regard to case, the first executable
 // one; when the directory holds none of them, the installed driver of that name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/serial/line_lock.h"
 
 #include <cerrno>

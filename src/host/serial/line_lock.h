@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The locks serial programs keep on a line, so that two of them never use it at once: the UUCP
 // lock file (LCK..ttyS0 in /run/lock or /var/lock, holding the owner's process id as ten
 // characters and a newline) and flock(2) on the device. A lock held by Quorel's caller (one of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/serial/line_problem.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why the serial line could not be had, in one line for standard error after a refusal.
 #pragma once
 

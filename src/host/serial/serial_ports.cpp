@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // COM1 and COM2 over Linux serial devices. The registers are read from the device's line state
 // and never written through: the line control register is a shadow, so detection cannot change
 // the line's speed or framing, and nothing here touches DTR or RTS. Each device stays open for

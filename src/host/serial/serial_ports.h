@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8250 UART registers of COM1 and COM2 presented over the host's serial devices.
 #pragma once
 

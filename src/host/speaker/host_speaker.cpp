@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/speaker/host_speaker.h"
 
 #include "host/terminal/terminal_guard.h"

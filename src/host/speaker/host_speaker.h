@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC speaker on the host: the console's own tone generator on a Linux console, the
 // terminal bell elsewhere.
 #pragma once

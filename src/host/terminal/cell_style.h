@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a PC text attribute looks on a terminal, and the SGR sequence that switches from one look
 // to another.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 as the PC shows it, for the terminal: every byte has a glyph, the control
 // range included (01h is a smiling face, 1Ah an arrow).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time on the host: the steady clock, and waits that a key ends early.
 #pragma once
 

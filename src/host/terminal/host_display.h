@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal handed to child programs and back, and Ctrl-C as the break key.
 #pragma once
 

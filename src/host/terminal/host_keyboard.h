@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard BIOS and the mouse over the terminal.
 #pragma once
 

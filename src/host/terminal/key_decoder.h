@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal input bytes to PC key events, through libtermkey. Bytes are pushed in by the caller
 // (from the terminal, or from a test), and the time is the caller's too, so the wait that tells
 // a lone Esc from the start of a longer sequence can be tested without sleeping.

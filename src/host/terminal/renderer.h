@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presents the video buffer on a terminal: the 80 x 25 screen in the terminal's top-left
 // corner, only the cells that changed since the last present, only the colours that change.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal as the host machine uses it: presents the video buffer, gathers keys and clicks,
 // waits for them or for time to pass, and hands the terminal to child programs.
 #pragma once

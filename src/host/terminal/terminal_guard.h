@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide part of the terminal that signal handlers reach: the stack of terminal modes
 // the program switched on, each with its undo, and the handlers that put the terminal back on
 // every end (SIGTERM, SIGHUP, SIGINT and SIGQUIT outside the break trap, fatal signals, an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the environment says about the terminal: whether it takes UTF-8, whether it shows
 // colours, and whether it can show the screen at all.
 #pragma once

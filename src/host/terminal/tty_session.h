@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controlling terminal (/dev/tty) while Quorel runs: opening it, the program's modes,
 // writing, measuring, and waiting for input without busy loops.
 #pragma once

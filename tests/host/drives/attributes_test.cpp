@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Attributes (owner's write permission, the stored bits, a leading dot) and free space.
 #include "support/dos_fixture.h"
 

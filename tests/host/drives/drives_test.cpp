@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive map, the current drive and the per-drive current directories.
 #include "support/dos_fixture.h"
 

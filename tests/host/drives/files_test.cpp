@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files on DOS paths: handles, reading and writing, the DOS error codes.
 #include "support/dos_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Find first / find next: masks, wildcards, "." and "..", the record's fields, links, large
 // files and several searches at once.
 #include "support/dos_fixture.h"

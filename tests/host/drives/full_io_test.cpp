@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-buffer reads and writes over a pipe that delivers in pieces and a signal that
 // interrupts the waiting call.
 #include "host/drives/full_io.h"

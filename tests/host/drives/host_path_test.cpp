@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The translation quorel-hostpath does for the drivers.
 #include "host/drives/host_path.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A symbolic link to a file outside its drive is no file of the drive: not listed, not found,
 // not opened, copied, created through, removed or given attributes, and never handed to a
 // driver; the file outside stays as it was. A link to a file of the drive is that file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file a driver sends is the file whose line the user chose: Quorel tells the driver the
 // host file behind the DOS path of its command line, and quorel-hostpath, run by the driver
 // as the real drivers run it, gives that file or refuses, never another file that has taken

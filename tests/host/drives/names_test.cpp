@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 8.3 names, aliases and the find wildcards.
 #include "host/drives/dos_names.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in copy and del: their messages on the console and what they do to the files.
 #include "support/dos_fixture.h"
 

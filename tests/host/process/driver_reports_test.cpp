@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a driver reports back: its DSZLOG, however odd the file it names, and its note. Nothing
 // of it can hang Quorel, flood it, or leave a file behind; what went wrong is said in words.
 #include "support/dos_fixture.h"

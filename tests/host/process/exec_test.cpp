@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child programs: the run rule, the argument vector, working directory and environment, the
 // driver log, the command tail limit and the terminal hand-over.
 #include "support/dos_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line's locks over a real pseudo-terminal: the lock file and flock Quorel holds for its
 // run, the locks of others it respects, and the one line that says why a port was not used.
 #include "host/serial/line_lock.h"

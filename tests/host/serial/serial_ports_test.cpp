@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UART registers over a real pseudo-terminal pair: what the host presents and that looking
 // at the line changes nothing on it.
 #include "host/serial/serial_ports.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/terminal/cp437.h"
 #include "toolkit/kit_detail.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/speaker/host_speaker.h"
 #include "pty_child.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a piece of the terminal host in a child process whose controlling terminal is a fresh
 // pseudo-terminal, with the program's modes (and the mouse) on, and reports how it ended, the
 // terminal's settings afterwards and every byte it sent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/terminal/cp437.h"
 #include "host/terminal/renderer.h"
 #include "terminal_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // However the program ends while a child runs, nothing the child started outlives it, and the
 // terminal comes back as it was. Each case runs the program's part in a child process on a fresh
 // pseudo-terminal: a driver that starts a background process of its own is run and waited for,

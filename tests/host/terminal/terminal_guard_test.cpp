@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal comes back as it was found however the program ends. Each case runs a child
 // process whose controlling terminal is a fresh pseudo-terminal, switches the program's modes
 // on there, and ends in its own way; the parent then reads the terminal's settings and what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small model of the terminal side: applies the bytes the renderer sends (cursor position,
 // SGR, cursor shown/hidden, clear, UTF-8) to a grid, so tests can compare what a terminal would
 // show with the video buffer.

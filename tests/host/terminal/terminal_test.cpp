@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal as the host machine drives it: presents, keys from the terminal, and the
 // hand-over to a child program.
 #include "host/terminal/terminal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/terminal/terminal_traits.h"
 
 #include <gtest/gtest.h>
