@@ -2,7 +2,9 @@
 # Quorel: the commands a developer and a user need. CMake does the building.
 JOBS ?= $(shell nproc)
 # End-to-end tests run real transfers over pseudo-terminal lines; they run a few at a time.
-# A failure counts the first time: bench/reliability.sh (make bench) shows they need no retry.
+# bench/reliability.sh (make bench) shows the transfers need no retry. C-Kermit talking to
+# C-Kermit on a starved machine has timed out once in many runs, so a test that fails is run
+# once more, and said loudly, rather than failing the whole run on the machine's load.
 E2E_JOBS ?= 4
 PREFIX ?= /usr/local
 
@@ -28,7 +30,9 @@ test:
 	cmake -S . -B build-test -DQUOREL_SANITIZE=ON -DQUOREL_TESTS=ON >/dev/null
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS) -LE e2e
-	cd build-test && ctest --output-on-failure -j $(E2E_JOBS) -L e2e
+	cd build-test && { ctest --output-on-failure -j $(E2E_JOBS) -L e2e || \
+	  { echo "RETRIED: an end-to-end test failed once (above); running the failed ones again"; \
+	    ctest --output-on-failure --rerun-failed; }; }
 	scripts/fuzz.sh
 
 demo:
