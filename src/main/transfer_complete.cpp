@@ -80,7 +80,10 @@ std::vector<std::string> notices_of(const std::string& driver, const LaunchResul
     // says why it refused or failed.
     if (exec.status != 0 || result.files.empty() || !exec.driver_note.empty())
         notices.push_back("Driver " + driver + " ended with status " + std::to_string(exec.status));
-    if (!exec.driver_note.empty()) notices.push_back(driver + ": " + exec.driver_note);
+    // The shipped drivers name themselves in their note already.
+    if (!exec.driver_note.empty())
+        notices.push_back(exec.driver_note.starts_with(driver + ": ") ? exec.driver_note
+                                                                     : driver + ": " + exec.driver_note);
     if (!exec.log_problem.empty()) notices.push_back(exec.log_problem);
     return notices;
 }

@@ -41,7 +41,8 @@ std::string safe_received_name(std::string_view sent) {
     std::string name;
     bool leading = true;
     for (char c : sent) {
-        if (is_control(static_cast<unsigned char>(c)) || (leading && c == '.'))
+        // A backslash would end the name where Quorel shows it as a DOS path (C:\DIR\NAME).
+        if (is_control(static_cast<unsigned char>(c)) || c == '\\' || (leading && c == '.'))
             name += '_';
         else
             name += c;

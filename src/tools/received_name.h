@@ -13,8 +13,8 @@ namespace quorel {
 // tries (NAME.com, NAME.exe, NAME), quorel.cfg or quorel.tmp, in any case.
 bool is_reserved_name(std::string_view name);
 
-// The sender's name made harmless: every control character and every leading dot becomes an
-// underscore; an empty name becomes "received". A reserved name gets ".1".
+// The sender's name made harmless: every control character, backslash and leading dot becomes
+// an underscore; an empty name becomes "received". A reserved name gets ".1".
 std::string safe_received_name(std::string_view sent);
 
 // The N-th other name for NAME when NAME is taken or reserved: NAME.N (N from 1), itself never

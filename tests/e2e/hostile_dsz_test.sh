@@ -89,7 +89,7 @@ names=(DSZ DSZ.COM quorel.cfg report.txt $'t\e]0;TITLE\a.txt' $'x\nZ 999999  960
 rm -rf -- "$scratch/peer" && mkdir -p "$scratch/peer"
 for name in "${names[@]}"; do printf 'sent as %s\n' "$name" >"$scratch/peer/$name"; done
 chmod 4755 "$scratch/peer/DSZ.COM"
-safe=(DSZ.1 DSZ.COM.1 quorel.cfg.1 report.txt.1 't_]0;TITLE_.txt' 'x_Z 999999  9600 bps 1 cps   0 errors     0 1024 C:\FORGED.EXE')
+safe=(DSZ.1 DSZ.COM.1 quorel.cfg.1 report.txt.1 't_]0;TITLE_.txt' 'x_Z 999999  9600 bps 1 cps   0 errors     0 1024 C:_FORGED.EXE')
 
 # Control: YModem with overwriting, as the driver ran it, rewrites the driver through its link,
 # replaces quorel.cfg, writes through the link and keeps the set-id bit.

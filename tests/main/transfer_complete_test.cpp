@@ -128,6 +128,11 @@ TEST(TransferComplete, DriverStatusNoteFileResultsAndPressAnyKey) {
          {{12, centred("Driver DSZ ended with status 2")},
           {13, centred("DSZ: cannot open the serial line /dev/ttyS7: No such file or directory")},
           {15, centred("Press any key")}}},
+        // A note that names its driver already is not named again.
+        {"a note with the driver's name", 1, "", "printf 'DSZ: the transfer ended early\\n'",
+         {{12, centred("Driver DSZ ended with status 1")},
+          {13, centred("DSZ: the transfer ended early")},
+          {15, centred("Press any key")}}},
         // A note too long for a row is cut; its control characters never reach the terminal.
         {"a long note with escapes", 0, "Z 1 2400 bps 1 cps 0 errors 0 1024 A.ZIP\n",
          "printf '\\033]0;pwned\\007 %0100d\\r\\n' 7",

@@ -30,6 +30,7 @@ TEST(ReceivedName, SenderNamesBecomePlainNamesOfTheDirectory) {
         {"...x.y", "___x.y"},
         {"t\x1b]0;TITLE\a.txt", "t_]0;TITLE_.txt"},
         {"a\nE 1 2 bps\r\t\x7f", "a_E 1 2 bps___"},
+        {"x\\C:\\OTHER.EXE", "x_C:_OTHER.EXE"},
         {"", "received"},
         {"DSZ.COM", "DSZ.COM.1"},
         {"dsz", "dsz.1"},
