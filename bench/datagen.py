@@ -16,16 +16,20 @@ def _mark(path):
     open(os.path.join(path, ".complete"), "w").close()
 
 
-def _name(rng, i):
+def _varied_name(rng, i, long_name, mixed):
     # Mostly 8.3 names, some that need aliases (long, spaces, mixed case, two dots).
     kind = rng.random()
     if kind < 0.7:
         return f"D{i:06d}"[:8]
     if kind < 0.85:
-        return f"a long directory name {i}"
+        return f"{long_name} {i}"
     if kind < 0.95:
-        return f"Mixed.Case.{i}"
+        return f"{mixed}.{i}"
     return f"d{i}.x.y"
+
+
+def _name(rng, i):
+    return _varied_name(rng, i, "a long directory name", "Mixed.Case")
 
 
 def tree(data):
@@ -67,14 +71,7 @@ def tree(data):
 
 def _short_name(rng, i):
     # As _name, but short enough for paths more than a hundred levels deep.
-    kind = rng.random()
-    if kind < 0.7:
-        return f"D{i:06d}"[:8]
-    if kind < 0.85:
-        return f"long dir {i}"
-    if kind < 0.95:
-        return f"Mixed.Ca.{i}"
-    return f"d{i}.x.y"
+    return _varied_name(rng, i, "long dir", "Mixed.Ca")
 
 
 def deep_tree(data):
