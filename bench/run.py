@@ -29,6 +29,15 @@ def config_bytes(letters, upload, download):
     return b"Quorel protocol configuration file\x1a0500" + f"{letters}\n{upload}\n{download}\n".encode()
 
 
+def to_upload_prompt(s):
+    """From the main menu to the upload's file name prompt, with the first protocol."""
+    s.wait_for_text("Shell to system")
+    s.send(b"u")
+    s.wait_for_text("Select Protocol")
+    s.send(b"a")
+    s.wait_for_text("Enter filename:")
+
+
 def timed_runs(fn, runs):
     values = []
     for _ in range(runs):
@@ -229,11 +238,7 @@ class Bench:
         for _ in range(self.runs):
             s = self.start(tree, f"C={tree}")
             try:
-                s.wait_for_text("Shell to system")
-                s.send(b"u")
-                s.wait_for_text("Select Protocol")
-                s.send(b"a")
-                s.wait_for_text("Enter filename:")
+                to_upload_prompt(s)
                 s.quiet(0.1)
                 s.send(b"\r")
                 to_wait.append(s.wait_for_text(" Wait ", timeout=10) * 1000)
@@ -375,11 +380,7 @@ class Bench:
         s = self.start(d, f"C={d}", args=(), QUOREL_COM1=f"{line}/com1", QUOREL_COM1_CARRIER="1",
                        QUOREL_COM2="/nonexistent", QUOREL_HOSTPATH=os.path.join(self.build, "quorel-hostpath"))
         try:
-            s.wait_for_text("Shell to system")
-            s.send(b"u")
-            s.wait_for_text("Select Protocol")
-            s.send(b"a")
-            s.wait_for_text("Enter filename:")
+            to_upload_prompt(s)
             s.send(b"PAYLOAD.BIN")
             s.quiet(0.1)
             start = time.perf_counter()
