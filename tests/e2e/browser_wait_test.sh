@@ -50,12 +50,7 @@ e2e_wait_for "38400"
 e2e_keys 3
 e2e_wait_for "       2        "
 e2e_keys 2
-e2e_wait_for "Shell to system"
-e2e_keys U
-e2e_wait_for "Select Protocol"
-e2e_keys A
-e2e_wait_for "Enter filename:"
-e2e_keys Enter
+e2e_ask_for_browser
 count="$(wait_for_count)" || e2e_fail "no \" Wait \" with a count on the terminal while the tree was read"
 e2e_expect_row 0 "  Directory  Refresh!"
 later="$(wait_for_count)" || later=""

@@ -185,14 +185,20 @@ e2e_write_config() {
         > "$E2E_DIR/c/quorel.cfg"
 }
 
-# From the main menu to the file browser's tree: Upload, the first protocol, an empty name.
-e2e_open_browser() {
+# From the main menu to the file browser: Upload, the first protocol, an empty name; returns
+# as the tree begins to be read.
+e2e_ask_for_browser() {
     e2e_wait_for "Shell to system"
     e2e_keys U
     e2e_wait_for "Select Protocol"
     e2e_keys A
     e2e_wait_for "Enter filename:"
     e2e_keys Enter
+}
+
+# As e2e_ask_for_browser, and on until the tree is shown.
+e2e_open_browser() {
+    e2e_ask_for_browser
     e2e_wait_for "Refresh!"
 }
 
@@ -244,6 +250,7 @@ DRIVER
 
 e2e_release_driver() { touch "$E2E_DRIVER_GO"; }
 
+
 # The driver received exactly the arguments given (after its name).
 e2e_expect_driver_arguments() {
     local expected actual
@@ -252,3 +259,4 @@ e2e_expect_driver_arguments() {
     actual="$(cat "$E2E_DRIVER_ARGS")"
     [ "$actual" = "$expected" ] || e2e_fail "the driver received \"$actual\", expected \"$expected\""
 }
+
