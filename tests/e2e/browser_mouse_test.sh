@@ -53,10 +53,5 @@ mouse 0 4 35
 e2e_wait_for "DSZ running"
 [ "$(tail -n 1 "$E2E_DRIVER_ARGS")" = '\ALPHA\FILE.TXT' ] ||
     e2e_fail "the driver was handed \"$(tail -n 1 "$E2E_DRIVER_ARGS")\", expected \\ALPHA\\FILE.TXT"
-e2e_release_driver
-e2e_wait_for "Transfer Complete"
-e2e_keys x
-e2e_expect_status 0
-e2e_expect_terminal_restored
-e2e_expect_quiet_stderr
+e2e_release_driver_and_leave
 echo "PASS: $E2E_TEST_NAME"

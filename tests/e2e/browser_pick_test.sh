@@ -96,12 +96,7 @@ pick_largest_file_of_a_deep_directory() {
     e2e_expect_row 5 ".BIN"
     e2e_expect_row 6 "DSZ running"
     e2e_expect_driver_arguments port 2 speed 38400 sz '\PROJECTS\QUARTERS\ARCHIVE1\RELEASE2\BIG.BIN'
-    e2e_release_driver
-    e2e_wait_for "Transfer Complete"
-    e2e_keys x
-    e2e_expect_status 0
-    e2e_expect_terminal_restored
-    e2e_expect_quiet_stderr
+    e2e_release_driver_and_leave
 }
 
 # A file of the root: the upload path becomes empty and the driver gets a backslash and the

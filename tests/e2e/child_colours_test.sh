@@ -47,12 +47,7 @@ driver_writes_in() {
     e2e_wait_for "DSZ running"
     seen="$(look_of "DSZ running")"
     [ "$seen" = "$look" ] || e2e_fail "the driver's text is drawn as \"$seen\", expected \"$look\" ($*)"
-    e2e_release_driver
-    e2e_wait_for "Transfer Complete"
-    e2e_keys x
-    e2e_expect_status 0
-    e2e_expect_terminal_restored
-    e2e_expect_quiet_stderr
+    e2e_release_driver_and_leave
 }
 
 driver_writes_in "97 44 0"                 # bright white on blue

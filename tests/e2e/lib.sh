@@ -250,6 +250,16 @@ DRIVER
 
 e2e_release_driver() { touch "$E2E_DRIVER_GO"; }
 
+# Lets the driver end with 0, then a key leaves Transfer Complete: Quorel ends with 0, the
+# terminal as it was and nothing on standard error.
+e2e_release_driver_and_leave() {
+    e2e_release_driver
+    e2e_wait_for "Transfer Complete"
+    e2e_keys x
+    e2e_expect_status 0
+    e2e_expect_terminal_restored
+    e2e_expect_quiet_stderr
+}
 
 # The driver received exactly the arguments given (after its name).
 e2e_expect_driver_arguments() {
