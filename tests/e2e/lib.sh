@@ -270,3 +270,14 @@ e2e_expect_driver_arguments() {
     [ "$actual" = "$expected" ] || e2e_fail "the driver received \"$actual\", expected \"$expected\""
 }
 
+# A pseudo-terminal pair for a serial line: $E2E_DIR/com1 for Quorel, $E2E_DIR/peer for the
+# other end; socat is stopped on exit.
+SOCAT_PID=""
+e2e_start_line_pair() {
+    command -v socat >/dev/null || e2e_fail "socat is needed for this test"
+    trap '[ -n "$SOCAT_PID" ] && kill "$SOCAT_PID" 2>/dev/null; e2e_cleanup' EXIT
+    socat pty,raw,echo=0,link="$E2E_DIR/com1" pty,raw,echo=0,link="$E2E_DIR/peer" 2>"$E2E_DIR/socat.log" &
+    SOCAT_PID=$!
+    for _ in $(seq 50); do [ -e "$E2E_DIR/com1" ] && [ -e "$E2E_DIR/peer" ] && break; sleep 0.1; done
+    [ -e "$E2E_DIR/com1" ] || e2e_fail "socat made no pseudo-terminal pair: $(cat "$E2E_DIR/socat.log")"
+}

@@ -5,16 +5,8 @@
 # detection does not know, no device at all, and a terminal that cannot place its cursor.
 source "$(dirname "$0")/lib.sh"
 
-command -v socat >/dev/null || e2e_fail "socat is needed for this test"
-
 e2e_setup
-SOCAT_PID=""
-trap '[ -n "$SOCAT_PID" ] && kill "$SOCAT_PID" 2>/dev/null; e2e_cleanup' EXIT
-
-socat pty,raw,echo=0,link="$E2E_DIR/com1" pty,raw,echo=0,link="$E2E_DIR/peer" 2>"$E2E_DIR/socat.log" &
-SOCAT_PID=$!
-for _ in $(seq 50); do [ -e "$E2E_DIR/com1" ] && [ -e "$E2E_DIR/peer" ] && break; sleep 0.1; done
-[ -e "$E2E_DIR/com1" ] || e2e_fail "socat made no pseudo-terminal pair: $(cat "$E2E_DIR/socat.log")"
+e2e_start_line_pair
 LINE="$E2E_DIR/com1"
 NO_DEVICE="$E2E_DIR/no-such-device"
 e2e_write_config "ia" 'C:\' 'C:\'
