@@ -86,6 +86,14 @@ int DosFiles::open(std::string_view path, OpenMode mode, int& handle) {
 }
 
 int DosFiles::create(std::string_view path, int& handle) {
+    return make_file(path, false, handle);
+}
+
+int DosFiles::create_new(std::string_view path, int& handle) {
+    return make_file(path, true, handle);
+}
+
+int DosFiles::make_file(std::string_view path, bool only_new, int& handle) {
     DirectoryPlace place;
     std::string last;
     if (int e = drives_->resolve_parent(path, place, last))
@@ -94,6 +102,8 @@ int DosFiles::create(std::string_view path, int& handle) {
     std::string name = last;
     const bool existing = drives_->find_entry(place, last, found) == dos_error::none;
     if (existing) {
+        if (only_new)
+            return dos_error::file_exists; // under any case or alias
         if (found.is_directory || !(found.info.st_mode & S_IWUSR))
             return dos_error::access_denied;
         name = found.host_name;
@@ -105,24 +115,8 @@ int DosFiles::create(std::string_view path, int& handle) {
     const int fresh = existing ? 0 : O_EXCL;
     int fd = ::open(drives_->host_path(place, name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | fresh, 0666);
     if (fd < 0)
-        return errno == EEXIST ? dos_error::access_denied : dos_error_of(errno, dos_error::path_not_found);
-    return add_handle(fd, handle);
-}
-
-int DosFiles::create_new(std::string_view path, int& handle) {
-    DirectoryPlace place;
-    std::string last;
-    if (int e = drives_->resolve_parent(path, place, last))
-        return e;
-    FoundEntry found;
-    if (drives_->find_entry(place, last, found) == dos_error::none)
-        return dos_error::file_exists; // under any case or alias
-    if (!is_creatable_name(last))
-        return dos_error::path_not_found;
-    // O_EXCL: never an existing file, nor through a link of any kind.
-    int fd = ::open(drives_->host_path(place, last).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return dos_error_of(errno, dos_error::path_not_found);
+        return errno == EEXIST && !only_new ? dos_error::access_denied
+                                            : dos_error_of(errno, dos_error::path_not_found);
     return add_handle(fd, handle);
 }
 

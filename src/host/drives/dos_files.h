@@ -37,6 +37,8 @@ public:
     int rename(std::string_view from, std::string_view to);
 
 private:
+    // Creates the file `path` names, or (unless `only_new`) empties the file it is.
+    int make_file(std::string_view path, bool only_new, int& handle);
     int add_handle(int fd, int& handle);
     int fd_of(int handle) const {
         auto it = handles_.find(handle);
