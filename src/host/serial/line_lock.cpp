@@ -76,6 +76,26 @@ int parent_of(int pid) {
     return ppid;
 }
 
+// Whether `pid` is this process or one of its ancestors.
+bool is_self_or_ancestor(int pid) {
+    if (pid <= 1) return false; // init lends nothing: it is everyone's ancestor
+    if (pid == ::getpid()) return true;
+    int p = ::getppid();
+    for (int steps = 0; p > 1 && steps < 4096; ++steps) {
+        if (p == pid) return true;
+        p = parent_of(p);
+    }
+    return false;
+}
+
+// The process's command name, or "" when it cannot be read.
+std::string process_name(int pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 // The process whose flock holds the device open at `fd`, from /proc/locks; 0 when unknown.
 int flock_holder(int fd) {
     struct stat st {};
@@ -180,26 +200,6 @@ std::string lock_file_name(const std::string& device) {
     return "LCK.." + real.substr(real.rfind('/') + 1);
 }
 
-int read_lock_pid(const std::string& path) { return pid_in_file(path.c_str()); }
-
-bool is_self_or_ancestor(int pid) {
-    if (pid <= 1) return false; // init lends nothing: it is everyone's ancestor
-    if (pid == ::getpid()) return true;
-    int p = ::getppid();
-    for (int steps = 0; p > 1 && steps < 4096; ++steps) {
-        if (p == pid) return true;
-        p = parent_of(p);
-    }
-    return false;
-}
-
-std::string process_name(int pid) {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
-}
-
 bool LineLock::file_in_use(const std::string& device, const std::vector<std::string>& dirs, LockOwner& owner) {
     const std::string name = lock_file_name(device);
     for (const std::string& dir : dirs)
@@ -251,7 +251,7 @@ LineLock::Outcome LineLock::take(const std::string& device, int fd, const std::v
 void LineLock::release() {
     if (slot_ >= 0) {
         release_slot(slot_);
-    } else if (!file_.empty() && read_lock_pid(file_) == ::getpid()) {
+    } else if (!file_.empty() && pid_in_file(file_.c_str()) == ::getpid()) {
         ::unlink(file_.c_str());
     }
     slot_ = -1;

@@ -19,15 +19,6 @@ std::vector<std::string> lock_directories(const std::map<std::string, std::strin
 // The lock file's name for a device: "LCK.." and the last part of its real path.
 std::string lock_file_name(const std::string& device);
 
-// The process id a lock file holds (ten characters and a newline, or a binary int of old
-// programs); 0 when it holds none.
-int read_lock_pid(const std::string& path);
-
-// Whether `pid` is this process or one of its ancestors.
-bool is_self_or_ancestor(int pid);
-// The process's command name, or "" when it cannot be read.
-std::string process_name(int pid);
-
 struct LockOwner {
     int pid = 0; // 0 when the holder could not be found
     std::string name;
@@ -52,8 +43,6 @@ public:
 
     // Removes the lock file when it is still this process's (the flock goes with the device).
     void release();
-
-    const std::string& file() const { return file_; }
 
 private:
     std::string file_;

@@ -98,6 +98,13 @@ void undo_all() {
     errno = saved_errno;
 }
 
+void apply_all() {
+    const int saved_errno = errno;
+    for (int i = 0; i < state.mode_count; ++i)
+        if (state.modes[i].active) apply_mode(state.modes[i]);
+    errno = saved_errno;
+}
+
 void wake_program() {
     const int saved_errno = errno;
     if (state.wake >= 0) {
@@ -202,10 +209,7 @@ void on_stop(int) {
 // `bg` it takes them once it is brought back), and the whole screen sent again.
 void on_continue(int) {
     if (state.released_for_stop && !state.suspended && !state.restored && in_foreground()) {
-        const int saved_errno = errno;
-        for (int i = 0; i < state.mode_count; ++i)
-            if (state.modes[i].active) apply_mode(state.modes[i]);
-        errno = saved_errno;
+        apply_all();
         state.released_for_stop = 0;
     }
     state.repaint_pending = 1;
@@ -335,8 +339,7 @@ void suspend_modes() {
 
 void resume_modes() {
     if (!state.suspended || state.restored) return;
-    for (int i = 0; i < state.mode_count; ++i)
-        if (state.modes[i].active) apply_mode(state.modes[i]);
+    apply_all();
     state.suspended = 0;
 }
 
