@@ -258,7 +258,7 @@ start_receive() {
 }
 
 # keep_received LETTER ELAPSED DOSDIR: for each file in "incoming", oldest first, asks the
-# driver's received_complete NAME SIZE and wanted_name NAME, moves it in or removes it, and
+# driver's received_complete NAME SIZE, moves it in under its own name or removes it, and
 # logs it (as LETTER or E) under its final name. Sets any_received when it saw a file, and
 # file_failed when one was not kept.
 keep_received() {
@@ -269,7 +269,7 @@ keep_received() {
         name=${record#* }
         any_received=1
         size=$(file_size "$incoming/$name")
-        wanted=$(wanted_name "$name")
+        wanted=$name
         if ! received_complete "$name" "$size"; then
             rm -f -- "$incoming/$name"
             file_failed=1
