@@ -20,3 +20,12 @@ fresh_line() {
     export QUOREL_COM1=$scratch/line/com1
     rm -f -- "$@"
 }
+
+# The processes below PID, children first.
+descendants() {
+    local child
+    for child in $(ps -o pid= --ppid "$1"); do
+        printf '%s\n' "$child"
+        descendants "$child"
+    done
+}

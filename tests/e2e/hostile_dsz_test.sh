@@ -39,15 +39,6 @@ peer_stop() {
     peer_wait
 }
 
-# The processes below PID, children first.
-descendants() {
-    local child
-    for child in $(ps -o pid= --ppid "$1"); do
-        printf '%s\n' "$child"
-        descendants "$child"
-    done
-}
-
 # A download directory as Quorel's working directory in local mode: the DSZ driver linked in
 # (its link's target stands in for the driver), quorel.cfg, and a link pointing outside.
 fresh_drive() {

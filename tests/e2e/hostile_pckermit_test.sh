@@ -21,15 +21,6 @@ new_line() {
     fresh_line "$DSZLOG" "$QUOREL_NOTE" "$scratch/driver.out"
 }
 
-# The processes below PID, children first.
-descendants() {
-    local child
-    for child in $(ps -o pid= --ppid "$1"); do
-        printf '%s\n' "$child"
-        descendants "$child"
-    done
-}
-
 fresh_drive() {
     rm -rf -- "$drive" "$outside" "$scratch/peer"
     mkdir -p "$drive/DL" "$outside" "$scratch/peer"
