@@ -94,7 +94,6 @@ open_line() {
         fail "cannot open the serial device $device"
         return 1
     fi
-    line_settings=$(stty -g <&3 2>/dev/null) || line_settings=""
     current=$(stty speed <&3 2>/dev/null) || current=""
     line_speed=$speed
     if [ "$speed" -eq 0 ]; then
@@ -106,6 +105,8 @@ open_line() {
             return 1
         fi
     fi
+    # Taken at the speed the line now runs at, so that putting them back keeps that speed.
+    line_settings=$(stty -g <&3 2>/dev/null) || line_settings=""
 }
 
 # Puts the line's settings back as they were before the tool ran: a tool that leaves
@@ -113,7 +114,6 @@ open_line() {
 restore_line() {
     if [ -n "${line_settings:-}" ]; then
         stty "$line_settings" <&3 2>/dev/null
-        stty "$line_speed" <&3 2>/dev/null
     fi
     return 0
 }
@@ -258,7 +258,7 @@ start_receive() {
 }
 
 # keep_received LETTER ELAPSED DOSDIR: for each file in "incoming", oldest first, asks the
-# driver's received_complete NAME SIZE and wanted_name NAME, moves it in or removes it, and
+# driver's received_complete NAME SIZE, moves it in under its own name or removes it, and
 # logs it (as LETTER or E) under its final name. Sets any_received when it saw a file, and
 # file_failed when one was not kept.
 keep_received() {
@@ -269,7 +269,7 @@ keep_received() {
         name=${record#* }
         any_received=1
         size=$(file_size "$incoming/$name")
-        wanted=$(wanted_name "$name")
+        wanted=$name
         if ! received_complete "$name" "$size"; then
             rm -f -- "$incoming/$name"
             file_failed=1

@@ -4,14 +4,8 @@
 # pseudo-terminal pair, and a stand-in lrzsz that records how it was started.
 set -u
 here=$(dirname -- "$(readlink -f -- "$0")")
-source "$here/../drivers/line_pair.bash"
-source "$here/../drivers/check.bash"
-
-source_dir=${QUOREL_SOURCE:-$(readlink -f -- "$here/../..")}
-: "${QUOREL_BUILD:?QUOREL_BUILD must name the build directory (for quorel-hostpath)}"
+source "$here/../drivers/driver_test.bash"
 DSZ=$source_dir/drivers/DSZ
-export QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath
-[ -x "$QUOREL_HOSTPATH" ] || { echo "no $QUOREL_HOSTPATH" >&2; exit 1; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorel-dsz.XXXXXX")
 trap 'line_pair_cleanup; rm -rf -- "$scratch"' EXIT
@@ -38,12 +32,7 @@ wait_for_sender() {
 }
 
 new_line() {
-    line_pair_cleanup
-    rm -rf -- "$scratch/line"
-    mkdir -p "$scratch/line"
-    line_pair_start "$scratch/line" || exit 1
-    export QUOREL_COM1=$scratch/line/com1
-    rm -f -- "$DSZLOG"
+    fresh_line "$DSZLOG"
 }
 
 # --- ZModem send: names with blanks, quotes, $, ;, * and a leading dash are sent as they are.

@@ -5,14 +5,8 @@
 # so the attack is real), then against the driver, which must stop it.
 set -u
 here=$(dirname -- "$(readlink -f -- "$0")")
-source "$here/../drivers/line_pair.bash"
-source "$here/../drivers/check.bash"
-
-source_dir=${QUOREL_SOURCE:-$(readlink -f -- "$here/../..")}
-: "${QUOREL_BUILD:?QUOREL_BUILD must name the build directory (for quorel-hostpath)}"
+source "$here/../drivers/driver_test.bash"
 DSZ=$source_dir/drivers/DSZ
-export QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath
-[ -x "$QUOREL_HOSTPATH" ] || { echo "no $QUOREL_HOSTPATH" >&2; exit 1; }
 [ -x "$QUOREL_BUILD/quorel-receive-commit" ] || { echo "no $QUOREL_BUILD/quorel-receive-commit" >&2; exit 1; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorel-hostile-dsz.XXXXXX")
@@ -25,12 +19,7 @@ export DSZLOG=$scratch/dsz.log
 export QUOREL_NOTE=$scratch/note
 
 new_line() {
-    line_pair_cleanup
-    rm -rf -- "$scratch/line"
-    mkdir -p "$scratch/line"
-    line_pair_start "$scratch/line" || exit 1
-    export QUOREL_COM1=$scratch/line/com1
-    rm -f -- "$DSZLOG" "$QUOREL_NOTE" "$scratch/driver.err"
+    fresh_line "$DSZLOG" "$QUOREL_NOTE" "$scratch/driver.err"
 }
 
 run_dsz() {
@@ -48,15 +37,6 @@ run_old_receiver() {
 peer_stop() {
     kill $(ps -o pid= --ppid "$peer_pid") "$peer_pid" 2>/dev/null
     peer_wait
-}
-
-# The processes below PID, children first.
-descendants() {
-    local child
-    for child in $(ps -o pid= --ppid "$1"); do
-        printf '%s\n' "$child"
-        descendants "$child"
-    done
 }
 
 # A download directory as Quorel's working directory in local mode: the DSZ driver linked in

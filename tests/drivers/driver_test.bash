@@ -1,0 +1,31 @@
+# SPDX-License-Identifier: MIT
+# What every test of a driver on its own starts with: the line pair, the checks, the source
+# tree (source_dir) and the build's quorel-hostpath, which the drivers are pointed at.
+
+source "$(dirname -- "${BASH_SOURCE[0]}")/line_pair.bash"
+source "$(dirname -- "${BASH_SOURCE[0]}")/check.bash"
+
+source_dir=${QUOREL_SOURCE:-$(readlink -f -- "$(dirname -- "${BASH_SOURCE[0]}")/../..")}
+: "${QUOREL_BUILD:?QUOREL_BUILD must name the build directory (for quorel-hostpath)}"
+export QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath
+[ -x "$QUOREL_HOSTPATH" ] || { echo "no $QUOREL_HOSTPATH" >&2; exit 1; }
+
+# fresh_line FILE...: a new pseudo-terminal pair in $scratch/line as COM1, and the given files
+# of the run before removed.
+fresh_line() {
+    line_pair_cleanup
+    rm -rf -- "$scratch/line"
+    mkdir -p "$scratch/line"
+    line_pair_start "$scratch/line" || exit 1
+    export QUOREL_COM1=$scratch/line/com1
+    rm -f -- "$@"
+}
+
+# The processes below PID, children first.
+descendants() {
+    local child
+    for child in $(ps -o pid= --ppid "$1"); do
+        printf '%s\n' "$child"
+        descendants "$child"
+    done
+}
