@@ -10,8 +10,8 @@
 namespace quorel {
 namespace {
 
-constexpr std::uint8_t wait_attr = 0xC0;
-constexpr std::uint8_t tree_text_attr = 0x1F;
+constexpr std::uint8_t wait_attr = video_attr::blinking_black_on_red;
+constexpr std::uint8_t tree_text_attr = video_attr::white_on_blue;
 constexpr std::string_view vertical_line = "\xB3", branch = "\xC3", last_branch = "\xC0";
 
 int window_height(Kit& kit) {
