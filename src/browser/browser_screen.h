@@ -7,6 +7,7 @@
 #include "browser/directory_tree.h"
 #include "browser/file_list.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,17 @@ void scan_tree(Kit& kit, BrowserState& state, DirectoryTree& tree);
 // Tree window positions; the tree window has no frame.
 void draw_tree_line(Kit& kit, int row, const DirectoryNode* node, bool highlighted);
 void draw_tree(Kit& kit, const DirectoryNode* first);
+
+// A left click on a list's lines, as a move of its highlight: `distance` 0 is on the highlight.
+struct LineStep {
+    bool down = false;
+    std::size_t distance = 0;
+};
+// Nothing when the click is off the lines or below the last entry. The lines are rows 1 to
+// `lines` of the current window, within its side frame when `framed`; the highlight stands on
+// row `row`, at index `position` of `count` entries.
+std::optional<LineStep> clicked_line(Kit& kit, const KeyInput& in, int lines, bool framed, int row,
+                                     std::size_t position, std::size_t count);
 
 enum class FileListResult {
     back,      // back to the tree (or the directory holds no files)

@@ -215,21 +215,14 @@ KeyOutcome act_on_click(FileScreen& screen, const KeyInput& in, std::size_t& cli
         if (part == ScrollBarPart::after_thumb) return act_on_key(screen, key::page_down);
         if (part == ScrollBarPart::thumb) return KeyOutcome::stay;
     }
-    const Window& window = current_window(kit);
-    const int row = in.row - window.top;
-    if (in.col <= window.left || in.col >= window.right || row < 1 || row > height_of(kit) - 2)
-        return KeyOutcome::stay;
-    if (row == screen.row) {
+    const auto line = clicked_line(kit, in, height_of(kit) - 2, true, screen.row, screen.current, entries.size());
+    if (!line) return KeyOutcome::stay;
+    if (line->distance == 0) {
         if (before == screen.current) return KeyOutcome::pick;
-        clicked = screen.current;
-        return KeyOutcome::stay;
+    } else {
+        steps(screen, line->down, line->distance);
+        draw_file_line(kit, entries[screen.current], screen.row, true);
     }
-    // The lines above the highlight always hold entries; those below only up to the last one.
-    const bool down = row > screen.row;
-    const std::size_t distance = static_cast<std::size_t>(down ? row - screen.row : screen.row - row);
-    if (down && screen.current + distance >= entries.size()) return KeyOutcome::stay;
-    steps(screen, down, distance);
-    draw_file_line(kit, entries[screen.current], screen.row, true);
     clicked = screen.current;
     return KeyOutcome::stay;
 }

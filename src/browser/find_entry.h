@@ -9,8 +9,8 @@
 
 namespace quorel {
 
-inline constexpr std::uint8_t tree_mask = 0x10; // directories
-inline constexpr std::uint8_t file_mask = 0x27; // read-only, hidden, system, archive files
+inline constexpr std::uint8_t tree_mask = dos_attr::directory;
+inline constexpr std::uint8_t file_mask = dos_attr::read_only | dos_attr::hidden | dos_attr::system | dos_attr::archive;
 
 // The next entry of the search for `pattern` in `record`; false when DOS has no more (or
 // fails). `first` starts a new search; "." and ".." never come back.

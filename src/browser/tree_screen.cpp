@@ -10,8 +10,8 @@
 namespace quorel {
 namespace {
 
-constexpr std::uint8_t wait_attr = 0xC0;
-constexpr std::uint8_t tree_text_attr = 0x1F;
+constexpr std::uint8_t wait_attr = video_attr::blinking_black_on_red;
+constexpr std::uint8_t tree_text_attr = video_attr::white_on_blue;
 constexpr std::string_view vertical_line = "\xB3", branch = "\xC3", last_branch = "\xC0";
 
 int window_height(Kit& kit) {
@@ -128,21 +128,15 @@ TreeOutcome act_on_tree_click(BrowserView& view, TreeCursor& cursor, const KeyIn
         if (part == ScrollBarPart::after_thumb) return act_on_tree_key(view, cursor, key::page_down);
         if (part == ScrollBarPart::thumb) return TreeOutcome::stay;
     }
-    const Window& window = current_window(kit);
-    const int row = in.row - window.top;
-    if (in.col < window.left || in.col > window.right || row < 1 || row > window_height(kit) - 2)
-        return TreeOutcome::stay;
-    if (row == cursor.row) {
+    const auto line = clicked_line(kit, in, window_height(kit) - 2, false, cursor.row, cursor.position,
+                                   view.tree.directory_count);
+    if (!line) return TreeOutcome::stay;
+    if (line->distance == 0) {
         if (before == cursor.node) return act_on_tree_key(view, cursor, key::enter);
-        clicked = cursor.node;
-        return TreeOutcome::stay;
+    } else {
+        steps(kit, cursor, line->down, line->distance);
+        draw_tree_line(kit, cursor.row, cursor.node, true);
     }
-    // The lines above the highlight always hold nodes; those below only up to the last one.
-    const bool down = row > cursor.row;
-    const std::size_t distance = static_cast<std::size_t>(down ? row - cursor.row : cursor.row - row);
-    if (down && cursor.position + distance >= view.tree.directory_count) return TreeOutcome::stay;
-    steps(kit, cursor, down, distance);
-    draw_tree_line(kit, cursor.row, cursor.node, true);
     clicked = cursor.node;
     return TreeOutcome::stay;
 }

@@ -3,7 +3,6 @@
 
 #include "platform/cp437.h"
 
-#include <array>
 #include <cstdint>
 
 namespace quorel {
@@ -13,11 +12,6 @@ namespace {
 // Decodes `text` as UTF-8 into CP437 bytes ('?' for a character the PC cannot show);
 // nothing when it is not UTF-8, so a board name already in CP437 keeps its bytes.
 std::optional<std::string> utf8_to_cp437(std::string_view text) {
-    static const std::array<char32_t, 256> shown = [] {
-        std::array<char32_t, 256> table{};
-        for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = cp437_to_unicode(static_cast<std::uint8_t>(b));
-        return table;
-    }();
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -33,9 +27,8 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
         char byte = '?';
         if (code < 0x80) {
             byte = static_cast<char>(code); // ASCII stays itself, control bytes included
-        } else {
-            for (int b = 0x80; b < 256; ++b)
-                if (shown[static_cast<std::size_t>(b)] == code) byte = static_cast<char>(b);
+        } else if (const int shown = unicode_to_cp437(code); shown >= 0x80) {
+            byte = static_cast<char>(shown);
         }
         out += byte;
     }

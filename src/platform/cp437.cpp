@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/cp437.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace quorel {
 namespace {
 
@@ -35,6 +39,25 @@ char32_t cp437_to_unicode(std::uint8_t byte) {
     if (byte == 0x7F) return U'\u2302';
     if (byte < 0x80) return byte;
     return high[byte - 0x80];
+}
+
+int unicode_to_cp437(char32_t character) {
+    // (Unicode, byte) sorted by Unicode.
+    using ReverseTable = std::array<std::pair<char32_t, std::uint8_t>, 256>;
+    static const ReverseTable table = [] {
+        ReverseTable t{};
+        for (int b = 0; b < 256; ++b) {
+            const auto byte = static_cast<std::uint8_t>(b);
+            t[byte] = {cp437_to_unicode(byte), byte};
+        }
+        t[0].first = 0; // 00h and 20h share the blank; the blank is 20h
+        std::sort(t.begin(), t.end());
+        return t;
+    }();
+    if (character == 0) return -1;
+    const auto it = std::lower_bound(table.begin(), table.end(), std::pair<char32_t, std::uint8_t>{character, 0});
+    if (it == table.end() || it->first != character) return -1;
+    return it->second;
 }
 
 void append_utf8(std::string& out, char32_t code) {

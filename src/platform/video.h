@@ -30,6 +30,7 @@ inline constexpr std::uint8_t black_on_red = 0x40;
 inline constexpr std::uint8_t yellow_on_red = 0x4E;
 inline constexpr std::uint8_t black_on_grey = 0x70;        // bars, menus and dialogs
 inline constexpr std::uint8_t blue_on_grey = 0x71;         // their bright text
+inline constexpr std::uint8_t blinking_black_on_red = 0xC0;
 inline constexpr std::uint8_t blinking_white_on_red = 0xCF;
 } // namespace video_attr
 
