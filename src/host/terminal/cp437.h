@@ -12,10 +12,9 @@ namespace quorel::host {
 
 using quorel::append_utf8;
 using quorel::cp437_to_unicode;
+using quorel::unicode_to_cp437;
 
 // A printable ASCII stand-in for terminals without UTF-8: box lines as + - | =, shades as #.
 char cp437_to_ascii(std::uint8_t byte);
-// The byte whose glyph is `character`, or -1. ASCII letters and digits are themselves.
-int unicode_to_cp437(char32_t character);
 
 } // namespace quorel::host
