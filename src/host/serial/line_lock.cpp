@@ -26,26 +26,33 @@ struct Slot {
 constexpr int max_slots = 4;
 Slot slots[max_slots];
 
-// A process id as a lock file holds it: blanks, digits, a newline; or, from old programs,
-// the four bytes of a binary int. Async-signal-safe.
-int parse_pid(const char* data, ssize_t length) {
-    ssize_t i = 0;
+} // namespace
+
+// Four bytes that hold anything but blanks, digits and newlines are a binary int; anything else
+// is read as text: blanks, digits, then a newline or the end. A binary id's first byte may well
+// be a digit or a blank, so the text reading alone would get it wrong.
+int parse_lock_pid(const char* data, long length) {
+    bool text_bytes = true;
+    for (long i = 0; i < length; ++i)
+        text_bytes = text_bytes && (data[i] == ' ' || data[i] == '\n' || (data[i] >= '0' && data[i] <= '9'));
+    if (length == static_cast<long>(sizeof(int)) && !text_bytes) {
+        int binary = 0;
+        std::memcpy(&binary, data, sizeof binary);
+        return binary > 0 ? binary : 0;
+    }
+    long i = 0;
     while (i < length && data[i] == ' ') ++i;
     long pid = 0;
-    ssize_t digits = 0;
+    long digits = 0;
     while (i < length && data[i] >= '0' && data[i] <= '9' && pid < INT_MAX / 10) {
         pid = pid * 10 + (data[i] - '0');
         ++i;
         ++digits;
     }
-    if (digits > 0 && (i == length || data[i] == '\n')) return static_cast<int>(pid);
-    if (digits == 0 && length == static_cast<ssize_t>(sizeof(int))) {
-        int binary = 0;
-        std::memcpy(&binary, data, sizeof binary);
-        return binary > 0 ? binary : 0;
-    }
-    return 0;
+    return digits > 0 && (i == length || data[i] == '\n') ? static_cast<int>(pid) : 0;
 }
+
+namespace {
 
 // Async-signal-safe read of a lock file's process id.
 int pid_in_file(const char* path) {
@@ -58,7 +65,7 @@ int pid_in_file(const char* path) {
         if (length >= 0 || errno != EINTR) break;
     }
     ::close(fd);
-    return length > 0 ? parse_pid(data, length) : 0;
+    return length > 0 ? parse_lock_pid(data, length) : 0;
 }
 
 bool alive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }

@@ -19,6 +19,10 @@ std::vector<std::string> lock_directories(const std::map<std::string, std::strin
 // The lock file's name for a device: "LCK.." and the last part of its real path.
 std::string lock_file_name(const std::string& device);
 
+// The process id in a lock file's bytes: ten characters and a newline (blanks, digits), or,
+// from old programs, the four bytes of a binary int. 0 when there is none. Async-signal-safe.
+int parse_lock_pid(const char* data, long length);
+
 struct LockOwner {
     int pid = 0; // 0 when the holder could not be found
     std::string name;

@@ -160,6 +160,34 @@ TEST_F(LineLockTest, LockFileFoundBeforeTheRun) {
     }
 }
 
+// A binary id of a real process always has a byte that is no digit, blank or newline (its high
+// byte is below a blank), but its low bytes may be digits or blanks: 12088 is "8/\0\0".
+TEST(LockFilePid, TextAndBinaryForms) {
+    auto binary = [](int pid) { return std::string(reinterpret_cast<const char*>(&pid), sizeof pid); };
+    const struct {
+        std::string bytes;
+        int pid;
+    } cases[] = {
+        {ten_digit_pid(12088), 12088},
+        {"12088", 12088},
+        {"  42\n", 42},
+        {binary(12088), 12088},          // first byte '8'
+        {binary(0x2f20), 0x2f20},        // first byte a blank
+        {binary(0x0a31), 0x0a31},        // "1\n\0\0"
+        {binary(0x3131), 0x3131},        // "11\0\0"
+        {binary(4194304), 4194304},
+        {binary(-5), 0},
+        {binary(0), 0},
+        {"garbage\n", 0},
+        {"", 0},
+        {"\n", 0},
+        {"12 34\n", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host::parse_lock_pid(c.bytes.data(), static_cast<long>(c.bytes.size())), c.pid)
+            << "bytes of length " << c.bytes.size() << " for " << c.pid;
+}
+
 TEST_F(LineLockTest, FlockOfAnotherProgramMeansInUse) {
     OtherProcess other("picocom", device);
     auto ports = make_serial_ports(environment());
