@@ -119,18 +119,12 @@ int DosEntries::find_first(std::string_view pattern, std::uint8_t mask, FindReco
     DirectoryPlace place;
     std::string last;
     Search search;
-    if (last_part_of(pattern).empty() || has_wildcards(last_part_of(pattern))) {
-        // A listing: the directory comes back open for reading.
-        if (int e = drives_->resolve_parent(pattern, place, last, &search.place_info, &search.fd))
-            return e;
-    } else if (int e = drives_->resolve_parent(pattern, place, last, &search.place_info)) {
+    // A listing: the directory comes back open for reading.
+    const bool listing = has_wildcards(last_part_of(pattern));
+    if (int e = drives_->resolve_parent(pattern, place, last, &search.place_info, listing ? &search.fd : nullptr))
         return e;
-    }
-    if (last.empty()) {
-        if (search.fd >= 0)
-            ::close(search.fd);
+    if (last.empty())
         return dos_error::no_more_files;
-    }
     search.id = next_search_id_++;
     search.drive = place.drive;
     search.directory = drives_->host_path(place);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -159,6 +160,28 @@ TEST_F(Find, SeveralSearchesRunAtOnce) {
     EXPECT_EQ(seen, "11.B22.B33.B");
     FindRecord stranger{};
     EXPECT_EQ(dos.find_next(stranger), dos_error::no_more_files);
+}
+
+// The descriptors of the process, by number.
+std::set<std::string> open_descriptors() {
+    std::set<std::string> open;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) open.insert(entry.path().filename().string());
+    return open;
+}
+
+// A search that has ended, at once or by its last find next, keeps no directory open: a
+// program that lists again and again never runs out of descriptors.
+TEST_F(Find, AnEndedSearchLeavesNoDirectoryOpen) {
+    fs::create_directories(c / "work" / "sub");
+    write_file(c / "work" / "plain.txt", "x");
+    Dos& dos = this->dos();
+    for (const char* pattern : {"\\WORK\\", "\\WORK\\SUB\\", "\\WORK\\*.*", "\\WORK\\*.ZIP", "\\WORK\\PLAIN.TXT",
+                                "\\WORK\\..", "\\", "C:", "\\WORK\\SUB\\*.*"}) {
+        SCOPED_TRACE(pattern);
+        const auto before = open_descriptors();
+        all(dos, pattern, dos_attr::directory);
+        EXPECT_EQ(open_descriptors(), before);
+    }
 }
 
 TEST_F(Find, AnotherMountIsNotPartOfTheDrive) {
