@@ -303,10 +303,14 @@ int DriveView::open_beneath(const DirectoryPlace& place, bool for_reading) {
     }
     if (relative.empty())
         relative.push_back('.');
+    return open_directory_beneath(root_fd, relative.c_str(), for_reading ? O_RDONLY : O_PATH);
+}
+
+int open_directory_beneath(int dir_fd, const char* relative, int flags) {
     open_how how{};
-    how.flags = static_cast<std::uint64_t>((for_reading ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC);
+    how.flags = static_cast<std::uint64_t>(flags | O_DIRECTORY | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
-    long fd = ::syscall(SYS_openat2, root_fd, relative.c_str(), &how, sizeof how);
+    const long fd = ::syscall(SYS_openat2, dir_fd, relative, &how, sizeof how);
     return fd < 0 ? -1 : static_cast<int>(fd);
 }
 

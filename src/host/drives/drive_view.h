@@ -26,6 +26,11 @@ std::string format_drive_map(const std::map<int, std::string>& drives);
 // `name` inside the host directory `directory`, with one slash between them.
 std::string joined_host_path(std::string_view directory, std::string_view name);
 
+// Opens the directory `relative` names beneath the directory open at `dir_fd` (`flags`:
+// O_RDONLY or O_PATH), never through a symbolic link, above `dir_fd` or into another mount;
+// -1 when it cannot.
+int open_directory_beneath(int dir_fd, const char* relative, int flags);
+
 // A directory on a drive: the host names from the drive's root down.
 struct DirectoryPlace {
     int drive = -1;

@@ -6,10 +6,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,12 +185,8 @@ private:
             path = parent.listing.host(parent.listing.subdirectories[entered.from]) + "/" + path;
             --base;
         }
-        open_how how{};
-        how.flags = static_cast<std::uint64_t>(O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
-        const long opened = ::syscall(SYS_openat2, frames_[base].fd, path.c_str(), &how, sizeof how);
-        if (opened < 0) return -1;
-        int fd = static_cast<int>(opened);
+        int fd = open_directory_beneath(frames_[base].fd, path.c_str(), O_RDONLY);
+        if (fd < 0) return -1;
         ++open_;
         struct stat st;
         if (::fstat(fd, &st) != 0 || st.st_dev != child.device || st.st_ino != child.inode) close_fd(fd);
