@@ -182,6 +182,13 @@ TEST_F(Drives, LookupsAcceptDosNamesAliasesAndLongNames) {
     }
 }
 
+// The host directory a DOS path resolves to, or "error N".
+std::string resolved(DriveView& drives, const char* path) {
+    DirectoryPlace place;
+    const int e = drives.resolve_directory(path, place);
+    return e ? "error " + std::to_string(e) : drives.host_path(place);
+}
+
 // Names read once are trusted until a path stops holding; what the file system shows then wins.
 TEST(KeptNames, ChangedDirectoriesAreNeverFollowedWrongly) {
     TempDir root;
@@ -191,11 +198,7 @@ TEST(KeptNames, ChangedDirectoriesAreNeverFollowedWrongly) {
     fs::create_directories(c / "plain");
     DriveView drives({{2, c.string()}}, c.string());
     drives.names().set_settle_time(0); // keep every table read
-    auto resolve = [&](const char* path) {
-        DirectoryPlace place;
-        int e = drives.resolve_directory(path, place);
-        return e ? "error " + std::to_string(e) : drives.host_path(place);
-    };
+    auto resolve = [&](const char* path) { return resolved(drives, path); };
     ASSERT_EQ(resolve("\\SUBDIR~1\\INNER"), (c / "Sub Dir" / "inner").string());
     ASSERT_EQ(resolve("\\PLAIN"), (c / "plain").string());
 
@@ -211,6 +214,24 @@ TEST(KeptNames, ChangedDirectoriesAreNeverFollowedWrongly) {
     EXPECT_EQ(resolve("\\RENAMED"), (c / "renamed").string());
     fs::remove(c / "renamed");
     EXPECT_EQ(resolve("\\RENAMED"), "error 3");
+}
+
+// A kept directory swapped for a link to another directory of the same drive: the link is not
+// followed, though it leads nowhere outside.
+TEST(KeptNames, ADirectorySwappedForALinkWithinTheDriveIsNotEntered) {
+    TempDir root;
+    fs::path c = root / "c";
+    fs::create_directories(c / "Sub Dir" / "inner");
+    fs::create_directories(c / "other" / "inner");
+    DriveView drives({{2, c.string()}}, c.string());
+    drives.names().set_settle_time(0); // keep every table read
+    auto resolve = [&](const char* path) { return resolved(drives, path); };
+    ASSERT_EQ(resolve("\\SUBDIR~1\\INNER"), (c / "Sub Dir" / "inner").string());
+
+    fs::rename(c / "Sub Dir", root / "moved");
+    fs::create_directory_symlink("other", c / "Sub Dir");
+    EXPECT_EQ(resolve("\\SUBDIR~1\\INNER"), "error 3");
+    EXPECT_EQ(resolve("\\SUBDIR~1"), "error 3");
 }
 
 } // namespace
