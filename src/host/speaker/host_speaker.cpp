@@ -50,10 +50,7 @@ void HostSpeaker::tone(int hertz) {
     }
 #endif
     // A terminal has only its bell: at most one a second, however fast the tones change.
-    const std::uint64_t now = clock_.now_ms();
-    if (last_bell_ms_ && now - *last_bell_ms_ < bell_interval_ms) return;
-    last_bell_ms_ = now;
-    tty_.write("\a");
+    ring_bell(last_bell_ms_, bell_interval_ms);
 }
 
 void HostSpeaker::quiet() {
@@ -62,10 +59,12 @@ void HostSpeaker::quiet() {
 #endif
 }
 
-void HostSpeaker::beep() {
+void HostSpeaker::beep() { ring_bell(last_beep_ms_, beep_interval_ms); }
+
+void HostSpeaker::ring_bell(std::optional<std::uint64_t>& last_ms, std::uint64_t interval_ms) {
     const std::uint64_t now = clock_.now_ms();
-    if (last_beep_ms_ && now - *last_beep_ms_ < beep_interval_ms) return;
-    last_beep_ms_ = now;
+    if (last_ms && now - *last_ms < interval_ms) return;
+    last_ms = now;
     tty_.write("\a");
 }
 

@@ -22,6 +22,9 @@ public:
     bool on_console();
 
 private:
+    // The terminal's bell, unless it rang less than `interval_ms` after `last_ms`.
+    void ring_bell(std::optional<std::uint64_t>& last_ms, std::uint64_t interval_ms);
+
     TtySession& tty_;
     Clock& clock_;
     std::optional<bool> console_;

@@ -42,7 +42,7 @@ void Terminal::finish() {
 // last row that shows anything: on row 25, below the screen, when that is row 24 (a terminal of
 // 25 lines scrolls up by one), and on the first row of a cleared screen.
 void Terminal::place_cursor_for_shell() {
-    if (child_has_terminal_ || (video_.mode != 3 && video_.mode != 7 && video_.mode != 2) || !fits(size_)) return;
+    if (child_has_terminal_ || !screen_shown()) return;
     const int row = rows_in_use(video_);
     if (row < screen_rows) {
         session_.write("\x1b[" + std::to_string(row + 1) + ";1H");
@@ -55,10 +55,14 @@ void Terminal::present() {
     if (!started_ || child_has_terminal_ || guard::released_for_stop()) return;
     last_present_ms_ = now_ms();
     check_size();
-    // Not an 80-column text mode: the program draws nothing, and neither does the terminal.
-    if (video_.mode != 3 && video_.mode != 7 && video_.mode != 2) return;
-    if (!fits(size_)) return;
+    if (!screen_shown()) return;
     session_.write(render_changes(shown_, video_, options_));
+}
+
+// Not an 80-column text mode: the program draws nothing, and neither does the terminal; nor
+// does a terminal too small for the screen.
+bool Terminal::screen_shown() const {
+    return (video_.mode == 3 || video_.mode == 7 || video_.mode == 2) && fits(size_);
 }
 
 void Terminal::present_if_due() {

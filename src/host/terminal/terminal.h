@@ -54,6 +54,7 @@ private:
     // One wait of at most `timeout_ms` for input or a signal; decoded keys join the queue.
     void pump(int timeout_ms);
     void check_size();
+    bool screen_shown() const;
     void place_cursor_for_shell();
 
     Video& video_;
