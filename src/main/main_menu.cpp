@@ -55,7 +55,7 @@ void shell_to_system(Session& session) {
         std::string line = result.message.empty() ? program + " could not be started" : result.message;
         const std::string_view tail = " -- press a key.";
         if (line.size() + tail.size() > screen_cols) line.resize(screen_cols - tail.size());
-        print_at(session.kit, 1, 0, 31, line.append(tail));
+        print_at(session.kit, 1, 0, video_attr::white_on_blue, line.append(tail));
         session.machine.keyboard.read_key();
     }
 }
