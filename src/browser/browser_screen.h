@@ -34,9 +34,9 @@ void close_browser_screen(Kit& kit);
 // Shows `message`, closes the browser screen and ends the program.
 [[noreturn]] void fatal_browser_error(Kit& kit, std::string_view message);
 
-// Reads the current drive's tree with " Wait " shown; the break key or want of memory end the
-// program.
-void scan_tree(Kit& kit, BrowserState& state, DirectoryTree& tree);
+// Reads the current drive's tree into view.tree with " Wait " shown; the break key or want of
+// memory end the program.
+void scan_tree(BrowserView& view);
 
 // Tree window positions; the tree window has no frame.
 void draw_tree_line(Kit& kit, int row, const DirectoryNode* node, bool highlighted);

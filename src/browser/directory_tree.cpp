@@ -2,6 +2,7 @@
 #include "browser/directory_tree.h"
 
 #include "browser/find_entry.h"
+#include "platform/dos_path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -151,7 +152,7 @@ TreeScan read_tree(Dos& dos, DirectoryTree& tree, const volatile int* break_latc
     while (!pending.empty()) {
         DirectoryNode* parent = pending.back();
         pending.pop_back();
-        const std::string pattern = directory_path(parent) + "\\*.*";
+        const std::string pattern = join_dos_path(directory_path(parent), "*.*");
         children.clear();
         for (bool first = true; find_entry(dos, first, pattern, tree_mask, record); first = false) {
             if (break_latch && *break_latch) {

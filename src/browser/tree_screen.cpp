@@ -73,7 +73,7 @@ TreeOutcome act_on_tree_code(BrowserView& view, TreeCursor& cursor, int code) {
     case browser_code::tree_statistics: show_disk_statistics(kit, view.dos, view.tree.directory_count); break;
     case browser_code::quit: return TreeOutcome::quit;
     case browser_code::tree_refresh: // the scan releases the old tree first
-        scan_tree(kit, view.state, view.tree);
+        scan_tree(view);
         start_at_root(view, cursor);
         break;
     default: sound(kit, 100, 1); break;
@@ -186,7 +186,9 @@ static std::string directory_count_text(std::size_t count) {
     return out + ' ';
 }
 
-void scan_tree(Kit& kit, BrowserState& state, DirectoryTree& tree) {
+void scan_tree(BrowserView& view) {
+    Kit& kit = view.kit;
+    DirectoryTree& tree = view.tree;
     print_abs(kit, 1, 0, wait_attr, " Wait ");
     // The count is written with every directory; the host shows it with the screen.
     const TreeProgress progress = [&kit](std::size_t count) {
@@ -194,7 +196,7 @@ void scan_tree(Kit& kit, BrowserState& state, DirectoryTree& tree) {
     };
     TreeScan outcome = TreeScan::complete;
     try {
-        outcome = read_tree(kit.machine.dos, tree, &state.break_latch, progress);
+        outcome = read_tree(view.dos, tree, &view.state.break_latch, progress);
     } catch (const std::bad_alloc&) {
         free_tree(tree);
         fatal_browser_error(kit, "Out of memory.");
@@ -235,8 +237,8 @@ void draw_tree(Kit& kit, const DirectoryNode* first) {
 std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state) {
     BrowserView view{kit, state, kit.machine.dos, {}, 0, 0, std::nullopt};
     open_browser_screen(view);
-    scan_tree(kit, state, view.tree);
-    view.bytes_per_cluster = cluster_size(kit.machine.dos);
+    scan_tree(view);
+    view.bytes_per_cluster = cluster_size(view.dos);
     TreeCursor cursor;
     start_at_root(view, cursor);
 

@@ -10,6 +10,20 @@ namespace {
 
 using namespace test;
 
+// The screens of one trip out of the menu and back: before `open`, after it, and after
+// `close`; then Escape ends the run.
+struct RoundTrip {
+    Video before, open, after;
+};
+void script_round_trip(MainScenario& s, KeyEvent open, KeyEvent close, RoundTrip& seen) {
+    s.snapshot(seen.before);
+    s.keys().press(open);
+    s.snapshot(seen.open);
+    s.keys().press(close);
+    s.snapshot(seen.after);
+    s.keys().press(keys::escape);
+}
+
 TEST(MainMenu, ExitAndEscapeClearTheScreenDifferently) {
     struct Case {
         const char* name;
@@ -143,13 +157,8 @@ TEST(MainMenu, ShellScreenAndAFailedStart) {
     auto watch = std::make_unique<ShellWatch>(std::move(s.machine.dos), s.machine.video);
     ShellWatch& w = *watch;
     s.machine.dos = std::move(watch);
-    Video before, message, after;
-    s.snapshot(before);
-    s.keys().press(keys::ch('S'));
-    s.snapshot(message);
-    s.keys().press(keys::ch('x'));
-    s.snapshot(after);
-    s.keys().press(keys::escape);
+    RoundTrip seen;
+    script_round_trip(s, keys::ch('S'), keys::ch('x'), seen);
     ASSERT_EQ(s.run(), 0);
 
     EXPECT_EQ(w.program, "C:\\COMMAND.COM");
@@ -160,8 +169,8 @@ TEST(MainMenu, ShellScreenAndAFailedStart) {
     EXPECT_EQ(row_text(w.seen, 1), padded(""));
     EXPECT_EQ(w.seen.cursor_row, 1);
     EXPECT_EQ(w.seen.cursor_col, 0);
-    EXPECT_EQ(row_text(message, 1), padded("C:\\COMMAND.COM could not be started -- press a key."));
-    EXPECT_EQ(before.cells, after.cells) << "after the key the menu returns";
+    EXPECT_EQ(row_text(seen.open, 1), padded("C:\\COMMAND.COM could not be started -- press a key."));
+    EXPECT_EQ(seen.before.cells, seen.after.cells) << "after the key the menu returns";
 }
 
 // A command interpreter that cannot be started: its reason on one line, then the menu again.
@@ -185,19 +194,14 @@ TEST(MainMenu, ShellThatCannotStartSaysWhy) {
         };
         write_file(s.root / "plain.txt", "echo not a program\n");
         s.environment["COMSPEC"] = rooted(c.comspec);
-        Video before, message, after;
-        s.snapshot(before);
-        s.keys().press(keys::ch('s'));
-        s.snapshot(message);
-        s.keys().press(keys::enter);
-        s.snapshot(after);
-        s.keys().press(keys::escape);
+        RoundTrip seen;
+        script_round_trip(s, keys::ch('s'), keys::enter, seen);
         ASSERT_EQ(s.run(), 0) << c.name;
         std::string line = rooted(c.shown) + " -- press a key.";
         if (line.size() > 80) line = rooted(c.shown).substr(0, 80 - 16) + " -- press a key.";
-        EXPECT_EQ(row_text(message, 1), padded(line)) << c.name;
-        EXPECT_EQ(row_text(message, 0), padded("Type \"exit\" to return to Quorel.")) << c.name;
-        EXPECT_EQ(before.cells, after.cells) << c.name << ": the menu returns after the key";
+        EXPECT_EQ(row_text(seen.open, 1), padded(line)) << c.name;
+        EXPECT_EQ(row_text(seen.open, 0), padded("Type \"exit\" to return to Quorel.")) << c.name;
+        EXPECT_EQ(seen.before.cells, seen.after.cells) << c.name << ": the menu returns after the key";
     }
 }
 
@@ -221,18 +225,14 @@ TEST(MainMenu, CommandInterpreterChoice) {
 
 TEST(MainMenu, ChangeWhichPathClosedWithEscapeChangesNothing) {
     MainScenario s;
-    Video before, box, after;
-    s.snapshot(before);
-    s.keys().press(keys::ch('c'));
-    s.snapshot(box);
-    s.keys().press(keys::escape);
-    s.snapshot(after);
-    s.keys().press(keys::escape);
+    RoundTrip seen;
+    script_round_trip(s, keys::ch('c'), keys::escape, seen);
     ASSERT_EQ(s.run(), 0);
     bool asked = false;
-    for (int row = 0; row < 25; ++row) asked |= row_text(box, row).find("Change which path?") != std::string::npos;
-    EXPECT_TRUE(asked) << screen_dump(box);
-    EXPECT_EQ(before.cells, after.cells);
+    for (int row = 0; row < 25; ++row)
+        asked |= row_text(seen.open, row).find("Change which path?") != std::string::npos;
+    EXPECT_TRUE(asked) << screen_dump(seen.open);
+    EXPECT_EQ(seen.before.cells, seen.after.cells);
 }
 
 TEST(MainMenu, ChangePathsEditsTheChosenPathForTheRun) {
