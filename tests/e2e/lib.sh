@@ -164,6 +164,17 @@ e2e_expect_terminal_restored() {
     fi
 }
 
+# The pane's cursor, keypad and mouse flags as tmux sees them ("1 0 0" outside Quorel).
+e2e_terminal_flags() { tmux -L "$E2E_SOCKET" display -p -t e2e '#{cursor_flag} #{keypad_flag} #{mouse_any_flag}'; }
+
+# The pane's terminal after Quorel: settings as before, cursor shown, no keypad or mouse mode.
+e2e_expect_terminal_given_back() {
+    e2e_expect_terminal_restored
+    local flags
+    flags="$(e2e_terminal_flags)"
+    [ "$flags" = "1 0 0" ] || e2e_fail "cursor, keypad and mouse flags are \"$flags\", expected \"1 0 0\""
+}
+
 e2e_expect_status() {
     local expected="$1" actual
     actual="$(e2e_wait_exit "${2:-10}")"

@@ -12,12 +12,6 @@ NO_DEVICE="$E2E_DIR/no-such-device"
 e2e_write_config "ia" 'C:\' 'C:\'
 mkdir -p "$E2E_DIR/locks"
 
-expect_row() {
-    local row="$1" text="$2" actual
-    actual="$(e2e_row "$row")"
-    [ "${actual%"${actual##*[! ]}"}" = "$text" ] || e2e_fail "row $row is \"$actual\", expected \"$text\""
-}
-
 expect_stderr() {
     local actual
     actual="$(cat "$(e2e_run_dir)/stderr")"
@@ -26,8 +20,8 @@ expect_stderr() {
 
 expect_refusal() { # STATUS ROW4 STDERR
     e2e_expect_status "$1"
-    expect_row 4 "$2"
-    expect_row 5 "exiting."
+    e2e_expect_row 4 "$2"
+    e2e_expect_row 5 "exiting."
     expect_stderr "$3"
     e2e_expect_terminal_restored
 }

@@ -19,12 +19,6 @@ start_on_line() {
         -e "QUOREL_COM2=$E2E_DIR/no-such-device" --
 }
 
-expect_row() {
-    local row="$1" text="$2" actual
-    actual="$(e2e_row "$row")"
-    [ "${actual%"${actual##*[! ]}"}" = "$text" ] || e2e_fail "row $row is \"$actual\", expected \"$text\""
-}
-
 expect_line_speed() {
     local speed
     speed="$(stty -F "$LINE" speed)"
@@ -35,7 +29,7 @@ expect_line_speed() {
 start_on_line 2400 1
 e2e_wait_for "[Escape] to quit"
 e2e_wait_for "Shell to system"
-expect_row 0 "Quorel v5.0                              One file transfer over your modem line"
+e2e_expect_row 0 "Quorel v5.0                              One file transfer over your modem line"
 e2e_keys Escape
 e2e_expect_status 0
 expect_line_speed 2400
@@ -44,16 +38,16 @@ expect_line_speed 2400
 start_on_line 38400 1
 e2e_wait_for "Hardware problem -- Baud rate could not be determined"
 e2e_expect_status 254
-expect_row 4 "Hardware problem -- Baud rate could not be determined"
-expect_row 5 "exiting."
+e2e_expect_row 4 "Hardware problem -- Baud rate could not be determined"
+e2e_expect_row 5 "exiting."
 expect_line_speed 38400
 
 # The carrier forced off: no line at all.
 start_on_line 2400 0
 e2e_wait_for "You must be online"
 e2e_expect_status 255
-expect_row 4 "Quorel:  You must be online to use this program."
-expect_row 5 "exiting."
+e2e_expect_row 4 "Quorel:  You must be online to use this program."
+e2e_expect_row 5 "exiting."
 
 # A pseudo-terminal has no carrier line of its own: without the setting it counts as off.
 stty -F "$LINE" 2400

@@ -20,7 +20,6 @@ DRIVER
 chmod +x "$WORK/DSZ"
 
 tmux_() { tmux -L "$E2E_SOCKET" "$@"; }
-flags() { tmux_ display -p -t e2e '#{cursor_flag} #{keypad_flag} #{mouse_any_flag}'; }
 state_of() { ps -o stat= -p "$1" | cut -c1; }
 
 # Waits until process PID is in state STATE (T stopped, S or R running).
@@ -66,13 +65,13 @@ bring_back() {
 # --- SIGTSTP in the main menu ---------------------------------------------------------------
 start_under_shell
 menu="$(e2e_capture)"
-in_program="$(flags)"
+in_program="$(e2e_terminal_flags)"
 [ "$in_program" = "0 1 1" ] || e2e_fail "in the main menu the flags are \"$in_program\", expected \"0 1 1\""
 
 kill -TSTP "$QUOREL_PID"
 wait_state "$QUOREL_PID" T "after SIGTSTP"
 e2e_wait_for "Stopped"
-stopped="$(flags)"
+stopped="$(e2e_terminal_flags)"
 [ "$stopped" = "1 0 0" ] || e2e_fail "while stopped, cursor, keypad and mouse flags are \"$stopped\", expected \"1 0 0\""
 
 # The shell clears the screen and lets Quorel go on in the background: Quorel takes neither
@@ -83,7 +82,7 @@ sleep 0.3
 e2e_keys -l bg
 e2e_keys Enter
 sleep 0.5
-[ "$(flags)" = "1 0 0" ] || e2e_fail "in the background the flags are \"$(flags)\", expected \"1 0 0\""
+[ "$(e2e_terminal_flags)" = "1 0 0" ] || e2e_fail "in the background the flags are \"$(e2e_terminal_flags)\", expected \"1 0 0\""
 e2e_screen_has "Shell to system" && e2e_fail "Quorel drew its screen from the background"
 bring_back
 wait_state "$QUOREL_PID" SR "after fg"
@@ -92,13 +91,12 @@ for ((i = 0; i < 50; i++)); do
     sleep 0.1
 done
 [ "$(e2e_capture)" = "$menu" ] || e2e_fail "after fg the screen is not the main menu repainted whole"
-[ "$(flags)" = "$in_program" ] || e2e_fail "after fg the flags are \"$(flags)\", expected \"$in_program\""
+[ "$(e2e_terminal_flags)" = "$in_program" ] || e2e_fail "after fg the flags are \"$(e2e_terminal_flags)\", expected \"$in_program\""
 
 # Quorel's keys work again, and its end gives the terminal back as it was.
 e2e_keys E
 e2e_expect_status 0
-e2e_expect_terminal_restored
-[ "$(flags)" = "1 0 0" ] || e2e_fail "after the end the flags are \"$(flags)\", expected \"1 0 0\""
+e2e_expect_terminal_given_back
 echo "ok: SIGTSTP and fg in the main menu"
 
 # --- Ctrl-Z while the driver has the terminal -----------------------------------------------

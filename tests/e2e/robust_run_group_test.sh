@@ -28,13 +28,6 @@ while [ ! -e $(printf %q "$E2E_DIR/driver.quit") ]; do sleep 0.1; done
 DRIVER
 chmod +x "$DRIVER"
 
-expect_terminal_given_back() {
-    e2e_expect_terminal_restored
-    local flags
-    flags="$(tmux -L "$E2E_SOCKET" display -p -t e2e '#{cursor_flag} #{keypad_flag} #{mouse_any_flag}')"
-    [ "$flags" = "1 0 0" ] || e2e_fail "cursor, keypad and mouse flags are \"$flags\", expected \"1 0 0\""
-}
-
 # The processes of the run: those in the driver's process group, and any carrying its path.
 run_processes() { # GROUP
     # (The test's own ps, awk and grep carry the path in their arguments: they are passed over.)
@@ -96,7 +89,7 @@ for signal in TERM HUP SEGV; do
     fi
     expect_run_gone "$group" "SIG$signal to Quorel"
     expect_no_temporary_files "SIG$signal to Quorel"
-    expect_terminal_given_back
+    e2e_expect_terminal_given_back
     echo "ok: SIG$signal to Quorel ends the whole run ($status)"
 done
 
@@ -114,6 +107,6 @@ for end in C-c quit KILL; do
     e2e_keys Space
     e2e_expect_status 0
     expect_no_temporary_files "$end to the driver"
-    expect_terminal_given_back
+    e2e_expect_terminal_given_back
     echo "ok: $end to the driver ends the whole run"
 done

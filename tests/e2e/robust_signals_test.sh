@@ -33,14 +33,6 @@ write_quick_driver() {
 signal_number() { kill -l "$1"; }
 is_break() { [ "$1" = INT ] || [ "$1" = QUIT ]; }
 
-# The pane's terminal after Quorel: settings as before, cursor shown, no keypad or mouse mode.
-expect_terminal_given_back() {
-    e2e_expect_terminal_restored
-    local flags
-    flags="$(tmux -L "$E2E_SOCKET" display -p -t e2e '#{cursor_flag} #{keypad_flag} #{mouse_any_flag}')"
-    [ "$flags" = "1 0 0" ] || e2e_fail "cursor, keypad and mouse flags are \"$flags\", expected \"1 0 0\""
-}
-
 expect_gone() { # PID WHAT
     local i
     for ((i = 0; i < 50; i++)); do
@@ -124,7 +116,7 @@ signal_in() {
     local status
     status="$(e2e_wait_exit 10)"
     [ "$status" = "$expected" ] || e2e_fail "$signal in $screen: exit status $status, expected $expected"
-    expect_terminal_given_back
+    e2e_expect_terminal_given_back
     [ -z "$child" ] || expect_gone "$child" "the child of $screen after $signal"
     echo "ok: $signal in $screen -> $status"
 }
@@ -151,7 +143,7 @@ child_interrupted() { # SCREEN QUOREL-PID CHILD-PID SIGNAL
         e2e_keys E
     fi
     e2e_expect_status 0
-    expect_terminal_given_back
+    e2e_expect_terminal_given_back
     echo "ok: SIG$4 and its key while the $1 runs -> 0"
 }
 
@@ -192,5 +184,5 @@ title="$(e2e_row 0)"
 [[ "$title" == "Quorel v5.0"* ]] || e2e_fail "after shrinking and growing back, row 0 is \"$title\""
 e2e_keys E
 e2e_expect_status 0
-expect_terminal_given_back
+e2e_expect_terminal_given_back
 echo "ok: resizing"
