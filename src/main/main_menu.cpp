@@ -22,8 +22,9 @@ const MenuItem main_menu_items[] = {
 
 void choose_and_change_path(Session& session) {
     const int button = button_box(session.kit, 10, 19, "Change which path?", {"Download", "Upload path"}, 2);
-    if (button == 1) change_path(session, Direction::download);
-    if (button == 2) change_path(session, Direction::upload);
+    if (button == 1) session.menu_code = menu_download;
+    if (button == 2) session.menu_code = menu_upload;
+    if (button == 1 || button == 2) change_path(session, direction_of(session.menu_code));
 }
 
 void transfer(Session& session, Direction direction) {
@@ -64,15 +65,15 @@ void run_main_loop(RunState& run) {
     Kit& kit = session.kit;
     for (;;) {
         draw_banner(run, true);
-        const int code = run_popup_menu(kit, 9, 27, main_menu_items);
-        switch (code) {
+        session.menu_code = run_popup_menu(kit, 9, 27, main_menu_items);
+        switch (session.menu_code) {
         case 0:
             clear_window(kit);
             mouse_off(kit);
             show_cursor(kit);
             end_program(0);
         case menu_download:
-        case menu_upload: transfer(session, direction_of(code)); break;
+        case menu_upload: transfer(session, direction_of(session.menu_code)); break;
         case menu_shell: shell_to_system(session); break;
         case menu_change_paths: choose_and_change_path(session); break;
         case menu_exit:

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What lives for the whole run: the settings from quorel.cfg, the serial line, and the kit,
-// screen and browser state the subsystems share.
+// What lives for the whole run: the settings from quorel.cfg, the serial line, the direction
+// of the transfer, and the kit, screen and browser state the subsystems share.
 #pragma once
 
 #include "browser/browser.h"
@@ -48,6 +48,7 @@ struct Session {
     Screen screen;
     Settings settings;
     LineSettings line;
+    int menu_code = 0; // the main menu's last code: 10 or 11 while a transfer or path change runs
     bool local_mode = false;
     ProtocolMenu protocol_menu;
     BrowserState browser;
