@@ -6,8 +6,8 @@
 // The file is moved in one rename on the same file system, so DIR never holds a part of it.
 // It must be a regular file (a link or anything else is refused); it loses every executable,
 // set-id and sticky bit first. An existing name is never replaced, except with --replace when
-// it is a regular file: the file then gets the next free NAME.N. Exit status 0 when moved,
-// 1 when refused or failed (the reason on standard error).
+// it is a regular file; any other existing name gives the file the next free NAME.N. Exit
+// status 0 when moved, 1 when refused or failed (the reason on standard error).
 #include "tools/received_name.h"
 
 #include <fcntl.h>
