@@ -274,7 +274,7 @@ keep_received() {
             file_failed=1
             fail "$(printable "$name") was not received completely and was not kept"
             log_file_result E "$size" "$line_speed" "$elapsed" 1 "$(dos_join "$dos_dir" "$name")"
-        elif final=$("$commit_tool" "${options[@]}" "$incoming" "$name" "$receive_dir" "$name"); then
+        elif final=$("$commit_tool" "${options[@]}" "$incoming" "$name" "$receive_dir"); then
             [ "$final" = "$name" ] || say "$(printable "$name") was received as $final"
             log_file_result "$letter" "$size" "$line_speed" "$elapsed" 0 "$(dos_join "$dos_dir" "$final")"
         else

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// quorel-receive-commit [--replace] SCRATCH NAME DIR WANTED: moves the received file NAME from
-// the driver's private scratch directory SCRATCH into the download directory DIR, under WANTED
-// made safe (tools/received_name.h), and prints the name it got.
+// quorel-receive-commit [--replace] SCRATCH NAME DIR: moves the received file NAME from the
+// driver's private scratch directory SCRATCH into the download directory DIR, under NAME made
+// safe (tools/received_name.h), and prints the name it got.
 //
 // The file is moved in one rename on the same file system, so DIR never holds a part of it.
 // It must be a regular file (a link or anything else is refused); it loses every executable,
@@ -50,12 +50,12 @@ int main(int argc, char** argv) {
     using namespace quorel;
     bool replace = argc > 1 && std::strcmp(argv[1], "--replace") == 0;
     int first = replace ? 2 : 1;
-    if (argc - first != 4)
-        return refuse("usage: quorel-receive-commit [--replace] SCRATCH NAME DIR WANTED");
+    if (argc - first != 3)
+        return refuse("usage: quorel-receive-commit [--replace] SCRATCH NAME DIR");
     const char* scratch_path = argv[first];
     const char* name = argv[first + 1];
     const char* dir_path = argv[first + 2];
-    const std::string wanted = safe_received_name(argv[first + 3]);
+    const std::string wanted = safe_received_name(name);
 
     int scratch = ::open(scratch_path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int dir = ::open(dir_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
