@@ -262,26 +262,25 @@ start_receive() {
 # logs it (as LETTER or E) under its final name. Sets any_received when it saw a file, and
 # file_failed when one was not kept.
 keep_received() {
-    local letter=$1 elapsed=$2 dos_dir=$3 record name size wanted final options=()
+    local letter=$1 elapsed=$2 dos_dir=$3 record name size final options=()
     [ -n "${overwrite:-}" ] && options+=(--replace)
     any_received="" file_failed=""
     while IFS= read -r -d '' record; do
         name=${record#* }
         any_received=1
         size=$(file_size "$incoming/$name")
-        wanted=$name
         if ! received_complete "$name" "$size"; then
             rm -f -- "$incoming/$name"
             file_failed=1
-            fail "$(printable "$wanted") was not received completely and was not kept"
-            log_file_result E "$size" "$line_speed" "$elapsed" 1 "$(dos_join "$dos_dir" "$wanted")"
-        elif final=$("$commit_tool" "${options[@]}" "$incoming" "$name" "$receive_dir" "$wanted"); then
-            [ "$final" = "$wanted" ] || say "$(printable "$wanted") was received as $final"
+            fail "$(printable "$name") was not received completely and was not kept"
+            log_file_result E "$size" "$line_speed" "$elapsed" 1 "$(dos_join "$dos_dir" "$name")"
+        elif final=$("$commit_tool" "${options[@]}" "$incoming" "$name" "$receive_dir"); then
+            [ "$final" = "$name" ] || say "$(printable "$name") was received as $final"
             log_file_result "$letter" "$size" "$line_speed" "$elapsed" 0 "$(dos_join "$dos_dir" "$final")"
         else
             file_failed=1
-            fail "$(printable "$wanted") could not be moved into $target"
-            log_file_result E "$size" "$line_speed" "$elapsed" 1 "$(dos_join "$dos_dir" "$wanted")"
+            fail "$(printable "$name") could not be moved into $target"
+            log_file_result E "$size" "$line_speed" "$elapsed" 1 "$(dos_join "$dos_dir" "$name")"
         fi
     done < <(find "$incoming" -mindepth 1 -maxdepth 1 -type f -printf '%C@ %f\0' | sort -z -n)
 }

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// quorel-receive-commit [--replace] SCRATCH NAME DIR WANTED: moves the received file NAME from
-// the driver's private scratch directory SCRATCH into the download directory DIR, under WANTED
-// made safe (tools/received_name.h), and prints the name it got.
+// quorel-receive-commit [--replace] SCRATCH NAME DIR: moves the received file NAME from the
+// driver's private scratch directory SCRATCH into the download directory DIR, under NAME made
+// safe (tools/received_name.h), and prints the name it got.
 //
 // The file is moved in one rename on the same file system, so DIR never holds a part of it.
 // It must be a regular file (a link or anything else is refused); it loses every executable,
 // set-id and sticky bit first. An existing name is never replaced, except with --replace when
-// it is a regular file: the file then gets the next free NAME.N. Exit status 0 when moved,
-// 1 when refused or failed (the reason on standard error).
+// it is a regular file; any other existing name gives the file the next free NAME.N. Exit
+// status 0 when moved, 1 when refused or failed (the reason on standard error).
 #include "tools/received_name.h"
 
 #include <fcntl.h>
@@ -50,12 +50,12 @@ int main(int argc, char** argv) {
     using namespace quorel;
     bool replace = argc > 1 && std::strcmp(argv[1], "--replace") == 0;
     int first = replace ? 2 : 1;
-    if (argc - first != 4)
-        return refuse("usage: quorel-receive-commit [--replace] SCRATCH NAME DIR WANTED");
+    if (argc - first != 3)
+        return refuse("usage: quorel-receive-commit [--replace] SCRATCH NAME DIR");
     const char* scratch_path = argv[first];
     const char* name = argv[first + 1];
     const char* dir_path = argv[first + 2];
-    const std::string wanted = safe_received_name(argv[first + 3]);
+    const std::string wanted = safe_received_name(name);
 
     int scratch = ::open(scratch_path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int dir = ::open(dir_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -10,6 +10,16 @@ source_dir=${QUOREL_SOURCE:-$(readlink -f -- "$(dirname -- "${BASH_SOURCE[0]}")/
 export QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath
 [ -x "$QUOREL_HOSTPATH" ] || { echo "no $QUOREL_HOSTPATH" >&2; exit 1; }
 
+# driver_scratch NAME: the run's scratch directory (kept when KEEP is set), removed with the
+# line pair on exit, with drive C and the transfer log DSZLOG in it.
+driver_scratch() {
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorel-$1.XXXXXX") || exit 1
+    trap 'line_pair_cleanup; [ -n "${KEEP:-}" ] || rm -rf -- "$scratch"' EXIT
+    drive=$scratch/c
+    export QUOREL_DRIVES="C=$drive"
+    export DSZLOG=$scratch/dsz.log
+}
+
 # fresh_line FILE...: a new pseudo-terminal pair in $scratch/line as COM1, and the given files
 # of the run before removed.
 fresh_line() {

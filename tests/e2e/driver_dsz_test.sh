@@ -7,12 +7,8 @@ here=$(dirname -- "$(readlink -f -- "$0")")
 source "$here/../drivers/driver_test.bash"
 DSZ=$source_dir/drivers/DSZ
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorel-dsz.XXXXXX")
-trap 'line_pair_cleanup; rm -rf -- "$scratch"' EXIT
-drive=$scratch/c
+driver_scratch dsz
 mkdir -p "$drive/UP" "$drive/DL" "$scratch/peer/sub"
-export QUOREL_DRIVES="C=$drive"
-export DSZLOG=$scratch/dsz.log
 
 # Runs the driver from the drive's root, as Quorel runs it from its current directory.
 run_dsz() {

@@ -7,12 +7,8 @@ here=$(dirname -- "$(readlink -f -- "$0")")
 source "$here/../drivers/driver_test.bash"
 PCKERMIT=$source_dir/drivers/PCKERMIT
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorel-kermit.XXXXXX")
-trap 'line_pair_cleanup; rm -rf -- "$scratch"' EXIT
-drive=$scratch/c
+driver_scratch kermit
 mkdir -p "$drive/UP" "$drive/DL" "$scratch/peer"
-export QUOREL_DRIVES="C=$drive"
-export DSZLOG=$scratch/dsz.log
 
 run_pckermit() {
     (cd -- "$drive" && timeout --kill-after=5 150 "$PCKERMIT" "$@") </dev/null \

@@ -9,13 +9,9 @@ source "$here/../drivers/driver_test.bash"
 DSZ=$source_dir/drivers/DSZ
 [ -x "$QUOREL_BUILD/quorel-receive-commit" ] || { echo "no $QUOREL_BUILD/quorel-receive-commit" >&2; exit 1; }
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorel-hostile-dsz.XXXXXX")
-trap 'line_pair_cleanup; [ -n "${KEEP:-}" ] || rm -rf -- "$scratch"' EXIT
-drive=$scratch/c
+driver_scratch hostile-dsz
 outside=$scratch/outside
 mkdir -p "$drive" "$outside" "$scratch/peer"
-export QUOREL_DRIVES="C=$drive"
-export DSZLOG=$scratch/dsz.log
 export QUOREL_NOTE=$scratch/note
 
 new_line() {

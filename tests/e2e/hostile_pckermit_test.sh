@@ -9,12 +9,8 @@ source "$here/../drivers/driver_test.bash"
 PCKERMIT=$source_dir/drivers/PCKERMIT
 command -v strace >/dev/null || { echo "strace is needed for this test" >&2; exit 1; }
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorel-hostile-kermit.XXXXXX")
-trap 'line_pair_cleanup; [ -n "${KEEP:-}" ] || rm -rf -- "$scratch"' EXIT
-drive=$scratch/c
+driver_scratch hostile-kermit
 outside=$scratch/outside
-export QUOREL_DRIVES="C=$drive"
-export DSZLOG=$scratch/dsz.log
 export QUOREL_NOTE=$scratch/note
 
 new_line() {
