@@ -38,7 +38,7 @@ echo "== the package's layout =="
 root_fs=$scratch/unpacked
 dpkg-deb -x "$deb" "$root_fs"
 for file in usr/bin/quorel usr/bin/quorel-drivers usr/libexec/quorel/DSZ usr/libexec/quorel/PCKERMIT \
-            usr/libexec/quorel/quorel-hostpath usr/libexec/quorel/quorel-driver.bash \
+            usr/libexec/quorel/quorel-hostpath usr/libexec/quorel/quorel-receive-commit usr/libexec/quorel/quorel-driver.bash \
             usr/share/man/man1/quorel.1.gz usr/share/man/man1/quorel-drivers.1.gz; do
     [ -f "$root_fs/$file" ] || { echo "deb: the package lacks /$file" >&2; exit 1; }
 done

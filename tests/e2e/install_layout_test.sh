@@ -18,7 +18,7 @@ manifest="$QUOREL_BUILD/install_manifest.txt"
 
 cmake --install "$QUOREL_BUILD" --prefix "$prefix" >"$scratch/install.log" || fail "cmake --install failed: $(cat "$scratch/install.log")"
 
-for file in bin/quorel bin/quorel-hostpath bin/quorel-drivers libexec/quorel/DSZ libexec/quorel/PCKERMIT; do
+for file in bin/quorel bin/quorel-hostpath bin/quorel-receive-commit bin/quorel-drivers libexec/quorel/DSZ libexec/quorel/PCKERMIT; do
     [ -f "$prefix/$file" ] && [ -x "$prefix/$file" ] || fail "$file is not installed as a program"
 done
 for file in libexec/quorel/quorel-driver.bash share/man/man1/quorel.1 share/man/man1/quorel-drivers.1; do
@@ -41,6 +41,13 @@ translated="$(cd "$work" && env -u QUOREL_HOSTPATH PATH=/usr/bin:/bin QUOREL_DRI
     source "$(dirname -- "$(readlink -f -- DSZ)")/quorel-driver.bash"
     host_path --dir "C:\\UPLOAD"' 2>&1)" || fail "the installed driver found no quorel-hostpath: $translated"
 [ "$translated" = "$work/UPLOAD" ] || fail "C:\\UPLOAD was translated to \"$translated\""
+# Every download needs the helper that moves received files in: the installed one is found.
+committer="$(cd "$work" && env -u QUOREL_HOSTPATH PATH=/usr/bin:/bin bash -c '
+    driver_name=check
+    source "$(dirname -- "$(readlink -f -- DSZ)")/quorel-driver.bash"
+    find_receive_commit' 2>&1)" || fail "the installed driver found no quorel-receive-commit: $committer"
+[ "$(readlink -f -- "$committer")" = "$(readlink -f -- "$prefix/bin/quorel-receive-commit")" ] ||
+    fail "the installed driver found \"$committer\" for quorel-receive-commit"
 
 # Both manual pages read cleanly and name their commands for the manual's index.
 for page in quorel quorel-drivers; do
