@@ -2,6 +2,7 @@
 #include "tools/received_name.h"
 
 #include "host/drives/dos_names.h"
+#include "host/process/run_rule.h"
 #include "launch/protocol_table.h"
 #include "main/config_file.h"
 
@@ -28,12 +29,10 @@ bool is_config_temporary(std::string_view name) {
 bool is_reserved_name(std::string_view name) {
     if (equal_ignoring_case(name, config_name) || is_config_temporary(name))
         return true;
-    for (const auto& entry : protocol_table) {
-        const std::string driver(entry.driver);
-        for (const std::string& tried : {driver, driver + ".com", driver + ".exe"})
+    for (const auto& entry : protocol_table)
+        for (const std::string& tried : run_rule_names(entry.driver))
             if (equal_ignoring_case(name, tried))
                 return true;
-    }
     return false;
 }
 

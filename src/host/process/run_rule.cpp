@@ -21,17 +21,17 @@ std::size_t command_tail_length(const std::vector<std::string>& args) {
     return length;
 }
 
+std::vector<std::string> run_rule_names(std::string_view name) {
+    if (name.find('.') != std::string_view::npos)
+        return {std::string(name)};
+    return {std::string(name) + ".com", std::string(name) + ".exe", std::string(name)};
+}
+
 std::optional<DriverFile> choose_driver(const NameTable& table, const std::string& directory,
                                         std::string_view name, std::string_view dos_directory,
                                         ExecResult& refusal) {
-    std::vector<std::string> candidates;
-    if (name.find('.') != std::string_view::npos)
-        candidates.emplace_back(name);
-    else
-        candidates = {std::string(name) + ".com", std::string(name) + ".exe", std::string(name)};
-
     std::optional<DriverFile> refused;
-    for (const auto& candidate : candidates) {
+    for (const auto& candidate : run_rule_names(name)) {
         // The exact spelling first, then the others in byte order.
         std::vector<const NameEntry*> matches;
         for (const auto& e : table.entries)

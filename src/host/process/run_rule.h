@@ -11,8 +11,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorel {
+
+// The file names the run rule tries for `name`, in order: the name as it stands when it has an
+// extension, else NAME.com, NAME.exe and NAME.
+std::vector<std::string> run_rule_names(std::string_view name);
 
 struct DriverFile {
     std::string host_name;
