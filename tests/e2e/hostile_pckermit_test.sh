@@ -6,7 +6,7 @@
 set -u
 here=$(dirname -- "$(readlink -f -- "$0")")
 source "$here/../drivers/driver_test.bash"
-PCKERMIT=$source_dir/drivers/PCKERMIT
+PCKERMIT=$QUOREL_BUILD/PCKERMIT
 command -v strace >/dev/null || { echo "strace is needed for this test" >&2; exit 1; }
 
 driver_scratch hostile-kermit
