@@ -14,21 +14,27 @@ namespace quorel {
 
 std::unique_ptr<DosLookup> DosLookup::from_environment(std::string& error) {
     const char* map_text = std::getenv(drives_variable);
-    auto map = parse_drive_map(map_text ? map_text : "", &error);
-    if (!map) return nullptr;
     char cwd[PATH_MAX];
     if (!::getcwd(cwd, sizeof cwd)) {
         error = "the working directory cannot be read";
         return nullptr;
     }
-    auto drives = std::make_unique<DriveView>(*map, cwd);
+    std::map<std::string, std::string> environment;
+    for (const char* name : {picked_dos_variable, picked_host_variable, picked_id_variable})
+        if (const char* value = std::getenv(name)) environment[name] = value;
+    return over(map_text ? map_text : "", cwd, environment, error);
+}
+
+std::unique_ptr<DosLookup> DosLookup::over(std::string_view map_text, const std::string& working_directory,
+                                           const std::map<std::string, std::string>& environment,
+                                           std::string& error) {
+    auto map = parse_drive_map(map_text, &error);
+    if (!map) return nullptr;
+    auto drives = std::make_unique<DriveView>(*map, working_directory);
     if (!drives->error().empty()) {
         error = drives->error();
         return nullptr;
     }
-    std::map<std::string, std::string> environment;
-    for (const char* name : {picked_dos_variable, picked_host_variable, picked_id_variable})
-        if (const char* value = std::getenv(name)) environment[name] = value;
     return std::make_unique<DosLookup>(std::move(drives), named_file_from(environment));
 }
 

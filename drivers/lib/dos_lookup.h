@@ -8,6 +8,7 @@
 #include "host/drives/drive_view.h"
 #include "host/drives/named_file.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,11 @@ class DosLookup {
 public:
     // Nothing, with the reason in `error`, when the drives cannot be read.
     static std::unique_ptr<DosLookup> from_environment(std::string& error);
+    // The same over a drive map (QUOREL_DRIVES's form), a working directory and the picked
+    // file's variables.
+    static std::unique_ptr<DosLookup> over(std::string_view map_text, const std::string& working_directory,
+                                           const std::map<std::string, std::string>& environment,
+                                           std::string& error);
 
     // The host path of a file (or of a file about to be received: its last part may not
     // exist yet), or of an existing directory with `directory`.

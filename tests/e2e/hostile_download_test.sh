@@ -79,7 +79,7 @@ round() {
     speed_before=$(stty -F "$line" speed)
 
     e2e_start -e "QUOREL_COM1=$line" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$E2E_DIR/line/none" \
-        -e "QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath" -e "DSZLOG=$log_dir/dsz.log" --
+        -e "DSZLOG=$log_dir/dsz.log" --
     e2e_wait_for "Shell to system"
     parent_before=$(ls -A "$E2E_DIR" | grep -v "^run")
     local title_before pane_pid server_pid

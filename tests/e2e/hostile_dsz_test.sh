@@ -7,7 +7,6 @@ set -u
 here=$(dirname -- "$(readlink -f -- "$0")")
 source "$here/../drivers/driver_test.bash"
 DSZ=$QUOREL_BUILD/DSZ
-[ -x "$QUOREL_BUILD/quorel-receive-commit" ] || { echo "no $QUOREL_BUILD/quorel-receive-commit" >&2; exit 1; }
 
 driver_scratch hostile-dsz
 outside=$scratch/outside
