@@ -197,8 +197,7 @@ struct Dsz {
         LrzszTranscript transcript;
         KeptFiles files;
         const ReceivedWhole whole = [&transcript](const std::string& name, std::uint64_t size) {
-            const auto report = transcript.received(name);
-            return report && report->announced && report->count == *report->announced && *report->announced == size;
+            return lrzsz_received_whole(transcript, name, size);
         };
         std::uint32_t seen_number = 0;
         std::string seen_file;

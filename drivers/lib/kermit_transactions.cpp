@@ -47,7 +47,16 @@ std::unordered_map<std::string, KermitTransaction> parse_kermit_transactions(std
         if (!size || !digits.empty()) continue;
         std::string key(direction);
         key += ',';
-        key += line; // the path, commas and all
+        // The path, commas and all; one holding a comma is quoted, its quotes doubled.
+        if (line.size() >= 2 && line.front() == '"' && line.back() == '"') {
+            const std::string_view inner = line.substr(1, line.size() - 2);
+            for (std::size_t i = 0; i < inner.size(); ++i) {
+                key += inner[i];
+                if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"') ++i;
+            }
+        } else {
+            key += line;
+        }
         out[key] = KermitTransaction{*size, status == "OK"};
     }
     return out;

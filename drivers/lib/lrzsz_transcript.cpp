@@ -110,6 +110,11 @@ void LrzszTranscript::feed(std::string_view bytes) {
     }
 }
 
+bool lrzsz_received_whole(LrzszTranscript& transcript, std::string_view name, std::uint64_t size) {
+    const auto report = transcript.received(name);
+    return report && report->announced && report->count == *report->announced && *report->announced == size;
+}
+
 std::optional<LrzszFileReport> LrzszTranscript::received(std::string_view name) {
     std::string marker = "Receiving: ";
     marker += name;

@@ -65,6 +65,10 @@ private:
     std::optional<std::uint64_t> last_sent_;
 };
 
+// Whether the tool says that the received file `name`, `size` bytes on disk, arrived whole:
+// its last count equals the size the sender announced, and so does the file.
+bool lrzsz_received_whole(LrzszTranscript& transcript, std::string_view name, std::uint64_t size);
+
 // The number at the start of `text` after blanks, and what follows it.
 std::optional<std::uint64_t> leading_number(std::string_view& text);
 
