@@ -174,4 +174,21 @@ for signal in INT TERM HUP; do
     done
 done
 
+# --- With QUOREL_PROGRESS and QUOREL_MESSAGES the driver says where the transfer stands, one
+# record a line, and keeps the tools' text, made safe, in the file instead of on the terminal.
+new_line
+rm -rf -- "$drive/DL" && mkdir -p "$drive/DL"
+printf 'hello\n' >"$scratch/peer/p1.txt"
+head -c 300000 /dev/urandom >"$scratch/peer/p2.bin"
+: >"$scratch/messages"
+peer_start "$scratch/peer" sz --binary p1.txt p2.bin
+(cd -- "$drive" && QUOREL_PROGRESS=9 QUOREL_MESSAGES=$scratch/messages timeout 60 "$DSZ" port 1 speed 9600 rz 'C:\DL') \
+    9>"$scratch/progress" 2>"$scratch/progress.err" 7>&- 8>&-
+expect_eq "progress: exit status" 0 $?
+peer_wait
+expect_eq "progress: the second file was reported" yes "$(grep -q '^Q phase=receiving k=2 .*file=p2.bin' "$scratch/progress" && echo yes)"
+expect_eq "progress: the last record" "Q phase=done" "$(tail -n 1 "$scratch/progress" | cut -d' ' -f1-2)"
+expect_eq "messages: the tool's text kept" yes "$(grep -q -x 'Receiving: p2.bin' "$scratch/messages" && echo yes)"
+expect_eq "messages: none of it on the terminal" "" "$(grep -F 'Receiving:' "$scratch/progress.err")"
+
 checks_finish
