@@ -158,6 +158,30 @@ e2e_wait_exit() {
     e2e_fail "Quorel did not end within ${seconds}s"
 }
 
+# Runs COMMAND... until it succeeds, for at most SECONDS; fails naming WHAT when it never does.
+e2e_wait_until() {
+    local seconds="$1" what="$2" i
+    shift 2
+    for ((i = 0; i < seconds * 10; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    e2e_fail "$what did not happen within ${seconds}s"
+}
+
+# Waits until process PID has taken every signal sent to it (none is pending any more), for at
+# most SECONDS (default 10): a signal sent with kill is handled by then, or was ignored.
+e2e_wait_signals_taken() {
+    local pid="$1" seconds="${2:-10}" i pending
+    for ((i = 0; i < seconds * 100; i++)); do
+        pending="$(grep -E '^(SigPnd|ShdPnd):' "/proc/$pid/status" 2>/dev/null | tr -d ' \t0' | tr -d '\n')" ||
+            return 0
+        [ "$pending" = "SigPnd:ShdPnd:" ] && return 0
+        sleep 0.01
+    done
+    e2e_fail "process $pid had not taken its signals within ${seconds}s"
+}
+
 e2e_pid() {
     local pid_file i
     pid_file="$(e2e_run_dir)/pid"
