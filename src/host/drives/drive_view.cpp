@@ -206,18 +206,24 @@ int DriveView::find_entry(const DirectoryPlace& place, std::string_view typed, F
             return dos_error::path_not_found;
         place_info = &dir_info;
     }
-    // A directory whose names cannot be read still opens by the exact host name.
+    // The exact host name wins over every other match, so when it is there the directory's
+    // names need not be read (a directory of a million files opens its one file at once). A
+    // directory whose names cannot be read still opens by the exact host name.
     std::string name(typed);
-    if (auto table = cache_.table(dir, *place_info)) {
-        const NameEntry* entry = find_name(*table, typed);
-        if (!entry)
-            return dos_error::file_not_found;
-        name = entry->host;
-    }
     std::string path = host_path(place, name);
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return dos_error::file_not_found;
+    const bool named_exactly = typed != "." && typed != ".." && ::lstat(path.c_str(), &st) == 0;
+    if (!named_exactly) {
+        if (auto table = cache_.table(dir, *place_info)) {
+            const NameEntry* entry = find_name(*table, typed);
+            if (!entry)
+                return dos_error::file_not_found;
+            name = entry->host;
+            path = host_path(place, name);
+        }
+        if (::lstat(path.c_str(), &st) != 0)
+            return dos_error::file_not_found;
+    }
     if (S_ISLNK(st.st_mode)) {
         // A link to a file of the drive is the file; a link to a directory or out of the drive
         // is not part of the drive.
