@@ -447,6 +447,7 @@ class Bench:
                 missed.append(r["figure"])
         print()
         print("goals missed: " + (", ".join(missed) if missed else "none"))
+        return missed
 
 
 def main():
@@ -468,7 +469,10 @@ def main():
         except Exception as e:  # a broken measurement shows in the table, the others still run
             b.rows.append({"figure": name, "unit": "", "quorel": None, "peer": None, "ratio": None,
                            "goal": "", "goal_kind": "", "met": False, "note": f"error: {e}".splitlines()[0]})
-    b.report(os.path.join(HERE, "results.json"))
+    missed = b.report(os.path.join(HERE, "results.json"))
+    for figure in missed:
+        print(f"bench: goal missed: {figure}", file=sys.stderr)
+    sys.exit(1 if missed else 0)
 
 
 if __name__ == "__main__":

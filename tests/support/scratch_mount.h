@@ -14,12 +14,12 @@
 namespace quorel::test {
 
 struct ScratchMount {
-    explicit ScratchMount(const std::filesystem::path& where) : at(where) {
+    explicit ScratchMount(const std::filesystem::path& where, const char* options = "size=256k") : at(where) {
         if (::geteuid() != 0) {
             reason = "mounting a second file system needs root";
             return;
         }
-        if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0) {
+        if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) {
             reason = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
             return;
         }
