@@ -2,9 +2,6 @@
 # Quorel: the commands a developer and a user need. CMake does the building.
 JOBS ?= $(shell nproc)
 # End-to-end tests run real transfers over pseudo-terminal lines; they run a few at a time.
-# bench/reliability.sh (make bench) shows the transfers need no retry. C-Kermit talking to
-# C-Kermit on a starved machine has timed out once in many runs, so a test that fails is run
-# once more, and said loudly, rather than failing the whole run on the machine's load.
 E2E_JOBS ?= 4
 PREFIX ?= /usr/local
 
@@ -21,19 +18,11 @@ deps:
 	scripts/install-deps.sh all
 
 # First the program alone as released, where a compiler warning is an error; then every test
-# (unit, scenario, end-to-end) under AddressSanitizer and UndefinedBehaviorSanitizer, then each
-# fuzz target for FUZZ_SECONDS (default 20).
+# (unit, scenario, end-to-end) under AddressSanitizer and UndefinedBehaviorSanitizer, each run
+# once, then each fuzz target for FUZZ_SECONDS (default 20). One line per step and per failing
+# test; the full logs go to build-test/make-test.log (TEST_LOG).
 test:
-	scripts/install-deps.sh test
-	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUOREL_TESTS=OFF -DQUOREL_WERROR=ON >/dev/null
-	cmake --build build-release -j $(JOBS)
-	cmake -S . -B build-test -DQUOREL_SANITIZE=ON -DQUOREL_TESTS=ON >/dev/null
-	cmake --build build-test -j $(JOBS)
-	cd build-test && ctest --output-on-failure -j $(JOBS) -LE e2e
-	cd build-test && { ctest --output-on-failure -j $(E2E_JOBS) -L e2e || \
-	  { echo "RETRIED: an end-to-end test failed once (above); running the failed ones again"; \
-	    ctest --output-on-failure --rerun-failed; }; }
-	scripts/fuzz.sh
+	@JOBS=$(JOBS) E2E_JOBS=$(E2E_JOBS) scripts/test.sh
 
 demo:
 	scripts/install-deps.sh demo

@@ -18,3 +18,6 @@ python3 bench/run.py --build build-bench --data "$data" --runs "${QUOREL_BENCH_R
 echo
 echo "== transfer reliability on the demo line =="
 bench/reliability.sh build-bench "${QUOREL_RELIABILITY_RUNS:-50}" "${QUOREL_RELIABILITY_BUSY_RUNS:-20}"
+echo
+echo "== fuzz targets, ${QUOREL_BENCH_FUZZ_SECONDS:-600}s each =="
+FUZZ_SECONDS="${QUOREL_BENCH_FUZZ_SECONDS:-600}" scripts/fuzz-long.sh

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // quorel-receive-commit [--replace] SCRATCH NAME DIR: moves the received file NAME from the
 // driver's private scratch directory SCRATCH into the download directory DIR, under NAME made
-// safe (tools/received_name.h), and prints the name it got.
+// safe (contract/reserved_names.h), and prints the name it got.
 //
 // The file is moved in one rename on the same file system, so DIR never holds a part of it.
 // It must be a regular file (a link or anything else is refused); it loses every executable,
 // set-id and sticky bit first. An existing name is never replaced, except with --replace when
 // it is a regular file; any other existing name gives the file the next free NAME.N. Exit
 // status 0 when moved, 1 when refused or failed (the reason on standard error).
-#include "tools/received_name.h"
+#include "contract/reserved_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

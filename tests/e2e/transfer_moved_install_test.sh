@@ -43,6 +43,7 @@ e2e_expect_status 0
 peer_wait
 cmp -s "$E2E_DIR/peer/offered.bin" "$E2E_DIR/c/DL/offered.bin" || e2e_fail "the download path does not hold the offered bytes"
 [ -z "$(find "$E2E_DIR/c" -maxdepth 1 -iname 'dsz*')" ] || e2e_fail "a driver appeared in the working directory"
+e2e_pass "the moved install runs its own DSZ"
 
 # --- No DSZ in the install either: refused, naming the working directory and the drivers'.
 rm -f -- "$moved/libexec/quorel/DSZ"
@@ -60,4 +61,5 @@ done
     e2e_fail "the reason given is \"$reason\""
 e2e_keys x
 e2e_expect_status 2
-echo "transfer_moved_install_test: 2 passed, 0 failed"
+e2e_pass "a driver missing from the install names both places"
+e2e_done 2

@@ -40,4 +40,5 @@ else
     [ -z "$(ls -A "$E2E_DIR/peer/got")" ] || e2e_fail "the peer received $(ls -A "$E2E_DIR/peer/got")"
     [[ "$screen" =~ RANDOM~1\.BIN.*\ failed ]] || e2e_fail "Transfer Complete does not show the file failed: $screen"
 fi
-echo "transfer_picked_file_test: 1 passed, 0 failed"
+e2e_pass "an upload of the file picked in the browser"
+e2e_done 1

@@ -271,7 +271,7 @@ int DriveView::walk(int drive, bool absolute, const std::vector<std::string_view
     if (int e = walk_checked(drive, absolute, parts, count, place, info))
         return e;
     if (dir_fd) // -1 for a directory that exists but cannot be read
-        *dir_fd = ::open(host_path(place).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        *dir_fd = open_beneath(place, true);
     return dos_error::none;
 }
 
@@ -298,18 +298,34 @@ bool DriveView::walk_kept(int drive, bool absolute, const std::vector<std::strin
 }
 
 int DriveView::open_beneath(const DirectoryPlace& place, bool for_reading) {
-    int root_fd = drives_.at(place.drive).root_fd;
-    if (root_fd < 0)
+    int fd = drives_.at(place.drive).root_fd;
+    if (fd < 0)
         return -1;
-    std::string relative;
-    for (const auto& part : place.parts) {
-        if (!relative.empty())
-            relative += '/';
-        relative += part;
-    }
-    if (relative.empty())
-        relative.push_back('.');
-    return open_directory_beneath(root_fd, relative.c_str(), for_reading ? O_RDONLY : O_PATH);
+    // A deep place is opened a stretch at a time, each beneath the last, so no path handed to
+    // the system grows past what it takes (PATH_MAX) however deep the tree goes.
+    constexpr std::size_t stretch = 2048;
+    const std::size_t count = place.parts.size();
+    std::size_t at = 0;
+    bool owned = false;
+    do {
+        std::string relative;
+        while (at < count && (relative.empty() || relative.size() + 1 + place.parts[at].size() <= stretch)) {
+            if (!relative.empty())
+                relative += '/';
+            relative += place.parts[at++];
+        }
+        if (relative.empty())
+            relative.push_back('.');
+        const bool last = at == count;
+        const int next = open_directory_beneath(fd, relative.c_str(), last && for_reading ? O_RDONLY : O_PATH);
+        if (owned)
+            ::close(fd);
+        if (next < 0)
+            return -1;
+        fd = next;
+        owned = true;
+    } while (at < count);
+    return fd;
 }
 
 int open_directory_beneath(int dir_fd, const char* relative, int flags) {

@@ -102,6 +102,10 @@ public:
     // (`target`, its stat) lies beneath the drive's root and on the drive's file system.
     bool link_stays_on_drive(int drive, const std::string& link_path, const struct stat& target) const;
 
+    // The directory of `place` opened beneath its drive's root (never through a link or into
+    // another mount), at any depth: O_PATH, or for reading; -1 when it cannot be.
+    int open_place(const DirectoryPlace& place, bool for_reading = false) { return open_beneath(place, for_reading); }
+
     std::string host_path(const DirectoryPlace& place) const;
     std::string host_path(const DirectoryPlace& place, std::string_view name) const;
     // The DOS names of a place's parts, "\A\B" ("\" for the root).

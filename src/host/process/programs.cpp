@@ -110,7 +110,10 @@ ExecResult DosPrograms::run_shell(std::string_view program, std::string_view arg
 }
 
 void DosPrograms::run_command(std::string_view command_line) {
-    run_dos_command(command_line, *drives_, video_, keyboard_, &display_);
+    const ListedFileLookup listed = [this](std::string_view dos_path) {
+        return entries_->named_file({std::string(dos_path)});
+    };
+    run_dos_command(command_line, *drives_, video_, keyboard_, &display_, listed);
 }
 
 } // namespace quorel

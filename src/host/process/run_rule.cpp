@@ -22,12 +22,6 @@ std::size_t command_tail_length(const std::vector<std::string>& args) {
     return length;
 }
 
-std::vector<std::string> run_rule_names(std::string_view name) {
-    if (name.find('.') != std::string_view::npos)
-        return {std::string(name)};
-    return {std::string(name) + ".com", std::string(name) + ".exe", std::string(name)};
-}
-
 std::optional<DriverFile> choose_driver(const NameTable& table, const std::string& directory,
                                         std::string_view name, std::string_view dos_directory,
                                         ExecResult& refusal) {

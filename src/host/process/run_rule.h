@@ -4,6 +4,7 @@
 // one; when the directory holds none of them, the installed driver of that name.
 #pragma once
 
+#include "contract/reserved_names.h"
 #include "host/drives/name_table.h"
 #include "platform/dos.h"
 
@@ -14,10 +15,6 @@
 #include <vector>
 
 namespace quorel {
-
-// The file names the run rule tries for `name`, in order: the name as it stands when it has an
-// extension, else NAME.com, NAME.exe and NAME.
-std::vector<std::string> run_rule_names(std::string_view name);
 
 struct DriverFile {
     std::string host_name;

@@ -3,6 +3,7 @@
 #include "support/dos_fixture.h"
 
 #include "host/drives/drive_view.h"
+#include "support/scratch_mount.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +144,42 @@ TEST_F(Drives, PathsStayInsideTheirDrive) {
     for (const auto& c : cases) {
         EXPECT_EQ(dos.change_directory(c.path), c.result) << c.path;
         EXPECT_EQ(dos.getcwd(), c.cwd) << c.path;
+    }
+}
+
+// A file system mounted inside a drive is no part of it, whether or not its parent's names were
+// read before: nothing in it is reached, not even through a link, and nothing is made in it.
+TEST_F(Drives, AnotherMountInsideTheDriveIsNoPartOfIt) {
+    fs::create_directories(c / "mnt");
+    fs::create_directories(c / "plain");
+    ScratchMount mount(c / "mnt");
+    if (!mount.mounted) GTEST_SKIP() << mount.reason;
+    fs::create_directories(c / "mnt" / "sub");
+    write_file(c / "mnt" / "file.txt", "x");
+    fs::create_symlink(c / "mnt" / "file.txt", c / "link.txt");
+    for (const bool names_read_first : {false, true}) {
+        SCOPED_TRACE(names_read_first ? "after a search of the root" : "before any search");
+        Dos& dos = this->dos();
+        if (names_read_first) {
+            FindRecord record;
+            ASSERT_EQ(dos.find_first("\\*.*", dos_attr::directory, record), dos_error::none);
+        }
+        EXPECT_EQ(dos.change_directory("\\PLAIN"), dos_error::none);
+        EXPECT_EQ(dos.change_directory("\\"), dos_error::none);
+        for (const char* path : {"\\MNT", "\\MNT\\SUB", "MNT\\..\\PLAIN"}) {
+            EXPECT_EQ(dos.change_directory(path), dos_error::path_not_found) << path;
+            EXPECT_EQ(dos.getcwd(), "C:\\") << path;
+        }
+        std::uint8_t attribute = 0;
+        EXPECT_EQ(dos.get_attributes("\\MNT", attribute), dos_error::file_not_found);
+        EXPECT_EQ(dos.get_attributes("\\MNT\\FILE.TXT", attribute), dos_error::path_not_found);
+        int handle = -1;
+        EXPECT_EQ(dos.open("\\MNT\\FILE.TXT", OpenMode::read, handle), dos_error::path_not_found);
+        EXPECT_EQ(dos.create("\\MNT\\NEW.TXT", handle), dos_error::path_not_found);
+        // A link inside the drive to a file of the other mount is not a file of the drive.
+        EXPECT_EQ(dos.open("\\LINK.TXT", OpenMode::read, handle), dos_error::file_not_found);
+        EXPECT_FALSE(fs::exists(c / "mnt" / "NEW.TXT"));
+        EXPECT_FALSE(fs::exists(c / "mnt" / "new.txt"));
     }
 }
 

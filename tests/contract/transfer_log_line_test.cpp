@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Reading the drivers' DSZLOG lines.
-#include "launch/transfer_log.h"
+#include "contract/transfer_log_line.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +108,62 @@ TEST(TransferLog, SuccessIsAnUpperCaseLetterOtherThanErrorOrLostCarrier) {
         entry.status = c.status;
         EXPECT_EQ(entry.success(), c.success) << "status " << int(c.status);
     }
+}
+
+} // namespace
+} // namespace quorel
+
+namespace quorel {
+namespace {
+
+TEST(TransferLogLine, TheWrittenLineIsReadBackWhateverTheNameHolds) {
+    const std::string names[] = {
+        "C:\\DOWN\\REPORT.TXT",
+        "two  words",
+        " lead and trail ",
+        "ends in a number -1",
+        "100%\ndone\r\t\x1b]0;T\a\x7f",
+        "caf\xc3\xa9",
+        "%41 stays %41",
+    };
+    for (const std::string& name : names) {
+        TransferLogEntry entry;
+        entry.status = 'R';
+        entry.bytes = 1234567;
+        entry.bps = 115200;
+        entry.cps = 11000;
+        entry.errors = 2;
+        entry.file = name;
+        const std::string line = format_transfer_log_line(entry);
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << name;
+        const auto read = parse_transfer_log(line);
+        ASSERT_EQ(read.size(), 1u) << line;
+        EXPECT_EQ(read[0].status, 'R');
+        EXPECT_EQ(read[0].bytes, Figure(1234567));
+        EXPECT_EQ(read[0].bps, Figure(115200));
+        EXPECT_EQ(read[0].cps, Figure(11000));
+        EXPECT_EQ(read[0].errors, Figure(2));
+        EXPECT_EQ(read[0].file, name) << line;
+    }
+}
+
+TEST(TransferLogLine, IsWrittenInDszColumns) {
+    TransferLogEntry entry;
+    entry.status = 'Z';
+    entry.bytes = 262144;
+    entry.bps = 38400;
+    entry.cps = 3700;
+    entry.errors = 0;
+    entry.file = "C:\\UP\\FILE.ZIP";
+    EXPECT_EQ(format_transfer_log_line(entry), "Z 262144 38400 bps 3700 cps   0 errors     0 1024 C:\\UP\\FILE.ZIP\n");
+    entry.status = 'x'; // anything but a confirmed letter is written as a failure
+    entry.bytes.reset();
+    EXPECT_EQ(format_transfer_log_line(entry), "E      0 38400 bps 3700 cps   0 errors     0 1024 C:\\UP\\FILE.ZIP\n");
+}
+
+TEST(TransferLogLine, EscapesControlsBlanksAndThePercentSign) {
+    EXPECT_EQ(encoded_log_name("a b%c\n\x7f\xc3\xa9"), "a%20b%25c%0A%7F\xc3\xa9");
+    EXPECT_EQ(decoded_log_name("a%20b%25c%0A%7F%zz%4"), "a b%c\n\x7f%zz%4");
 }
 
 } // namespace

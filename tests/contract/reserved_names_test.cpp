@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "tools/received_name.h"
+#include "contract/reserved_names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quorel {
 namespace {
@@ -37,9 +38,21 @@ TEST(ReceivedName, SenderNamesBecomePlainNamesOfTheDirectory) {
         {"quorel.cfg", "quorel.cfg.1"},
         {".quorel.cfg", "_quorel.cfg"},
         {"caf\xc3\xa9.txt", "caf\xc3\xa9.txt"},
+        // C1 controls as UTF-8 characters or as lone bytes, and malformed UTF-8.
+        {"t\xc2\x9d" "0;T\xc2\x9b" "2J", "t_0;T_2J"},
+        {"x\x9b" "1m\xe9", "x_1m_"},
+        {"a\xc2\x01\x9d", "a___"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(safe_received_name(c.sent), c.safe) << c.sent;
+}
+
+TEST(ReceivedName, TheUsersOwnLogIsReservedToo) {
+    const std::vector<std::string> log{"DSZLOG.TXT"};
+    EXPECT_EQ(safe_received_name("dszlog.txt", log), "dszlog.txt.1");
+    EXPECT_EQ(safe_received_name("DSZLOG.TXT", log), "DSZLOG.TXT.1");
+    EXPECT_EQ(safe_received_name("DSZLOG.TXT"), "DSZLOG.TXT");
+    EXPECT_EQ(safe_received_name("DSZLOG.TXT.1", log), "DSZLOG.TXT.1");
 }
 
 TEST(ReceivedName, OtherNamesAreNumberedAndNeverReserved) {

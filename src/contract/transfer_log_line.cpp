@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "launch/transfer_log.h"
+#include "contract/transfer_log_line.h"
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 namespace quorel {
 namespace {
@@ -84,7 +85,44 @@ TransferLogEntry entry_of(std::string_view line, const std::vector<std::string_v
     return entry;
 }
 
+std::string figure_text(const std::optional<std::uint64_t>& value, int width) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%*llu", width, static_cast<unsigned long long>(value.value_or(0)));
+    return text;
+}
+
 } // namespace
+
+std::string format_transfer_log_line(const TransferLogEntry& entry) {
+    // DSZ's own columns; the flow count (0) and block size (1024) are there for programs that
+    // read DSZ logs by position.
+    const char letter = entry.status >= 'A' && entry.status <= 'Z' ? entry.status : 'E';
+    std::string line(1, letter);
+    line += ' ' + figure_text(entry.bytes, 6) + ' ' + figure_text(entry.bps, 5) + " bps " +
+            figure_text(entry.cps, 4) + " cps " + figure_text(entry.errors, 3) + " errors     0 1024 ";
+    line += encoded_log_name(entry.file);
+    line += '\n';
+    return line;
+}
+
+std::string encoded_log_name(std::string_view name) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Blanks too: the reader splits a line at blanks, and one at either end of a name, or
+        // a name ending in a blank and a number, would not come back whole.
+        if (byte < 0x21 || byte == 0x7F || c == '%') {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 // DSZ writes an upper-case letter for a file that went through (Z, S, R, ...), E when the
 // transfer failed with errors and L when the carrier was lost; anything else (a lower-case
