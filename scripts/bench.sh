@@ -27,8 +27,7 @@ echo "== fuzz targets, ${QUOREL_BENCH_FUZZ_SECONDS:-600}s each =="
 FUZZ_SECONDS="${QUOREL_BENCH_FUZZ_SECONDS:-600}" scripts/fuzz-long.sh ||
   failed+=("a fuzz target (named above)")
 if [ ${#failed[@]} -gt 0 ]; then
-  printf 'make bench: FAILED: %s
-' "${failed[@]}" >&2
+  printf 'make bench: FAILED: %s\n' "${failed[@]}" >&2
   exit 1
 fi
 echo "make bench: every goal met"

@@ -84,8 +84,9 @@ bool is_listed_file(const Console& console, std::string_view typed, const std::s
 }
 
 // DOS's copy and del do not see a hidden or a system file, named or matched.
-bool unseen(const std::string& host_path, std::string_view host_name, const struct stat& info) {
-    const std::uint8_t attribute = dos_attribute(info, host_name, read_stored_bits(host_path, true));
+bool unseen(DriveView& drives, const DirectoryPlace& place, const std::string& host_name, const struct stat& info) {
+    const EntryPath path(drives, place, host_name);
+    const std::uint8_t attribute = dos_attribute(info, host_name, read_stored_bits(path.str(), true));
     return attribute & (dos_attr::hidden | dos_attr::system);
 }
 
@@ -106,7 +107,7 @@ int gather(const Console& console, DriveView& drives, std::string_view path, std
             return 0;
         if (!found.is_directory) {
             std::string host_path = drives.host_path(place, found.host_name);
-            if (unseen(host_path, found.host_name, found.info) || !is_listed_file(console, path, host_path, found.info))
+            if (unseen(drives, place, found.host_name, found.info) || !is_listed_file(console, path, host_path, found.info))
                 return 0;
             files.push_back(SourceFile{std::move(host_path), found.host_name,
                                        drives.dos_name_of(place, found.host_name), found.info, place});
@@ -128,7 +129,7 @@ int gather(const Console& console, DriveView& drives, std::string_view path, std
         if (drives.find_entry(place, e.host, found) != dos_error::none || found.is_directory)
             continue;
         std::string host_path = drives.host_path(place, e.host);
-        if (unseen(host_path, e.host, found.info))
+        if (unseen(drives, place, e.host, found.info))
             continue;
         files.push_back(SourceFile{std::move(host_path), e.host, e.dos, found.info, place});
     }
