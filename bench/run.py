@@ -66,12 +66,16 @@ class Bench:
         # Even `quorel x` needs a port that is there: an idle pseudo-terminal stands for COM1.
         self._line_master, self._line_slave = os.openpty()
         self.line = os.ttyname(self._line_slave)
+        # Lock files of the benchmarks' own: one another program left in the shared directory
+        # for an earlier device of the same number would make the line in use.
+        self.locks = os.path.join(self.data, "locks")
+        os.makedirs(self.locks, exist_ok=True)
 
     # --- helpers ------------------------------------------------------------------------------
     def env(self, drives, **extra):
         e = dict(os.environ)
         e.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "QUOREL_DRIVES": drives,
-                  "QUOREL_COM1": self.line, "QUOREL_COM2": ""})
+                  "QUOREL_COM1": self.line, "QUOREL_COM2": "", "QUOREL_LOCK_DIR": self.locks})
         e.pop("NO_COLOR", None)
         e.update(extra)
         return e
