@@ -344,7 +344,7 @@ class Bench:
         with open(os.path.join(d, "PAYLOAD.BIN"), "wb") as f:
             f.write(os.urandom(size))
         subprocess.run([os.path.join(HERE, "..", "scripts", "quorel-drivers"), d], check=True,
-                       stdout=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, env=dict(os.environ, QUOREL_BUILD=self.build))
         received = os.path.join(d, "received")
         line = os.path.join(d, "line")
         os.makedirs(line)
@@ -414,7 +414,7 @@ class Bench:
     def _quorel_sz(self, d, line, received):
         peer, rz = self._peer_rz(line, received)
         s = self.start(d, f"C={d}", args=(), QUOREL_COM1=f"{line}/com1", QUOREL_COM1_CARRIER="1",
-                       QUOREL_COM2="/nonexistent", QUOREL_HOSTPATH=os.path.join(self.build, "quorel-hostpath"))
+                       QUOREL_COM2="/nonexistent")
         try:
             to_upload_prompt(s)
             s.send(b"PAYLOAD.BIN")
