@@ -140,8 +140,9 @@ ToolOutcome run_tool(const ToolLaunch& launch, const SerialLine& line, const Too
     int line_input = -1; // the line's read side, while it is pumped
     if (input[1] >= 0) {
         ::fcntl(input[1], F_SETFL, O_NONBLOCK);
+        // Read only when poll says the line has bytes (it is raw, so a read then returns at
+        // once); never made non-blocking, as that flag would hold for the tool's writes too.
         line_input = ::fcntl(line.fd, F_DUPFD_CLOEXEC, 10);
-        if (line_input >= 0) ::fcntl(line_input, F_SETFL, ::fcntl(line_input, F_GETFL) | O_NONBLOCK);
     }
     std::string pending; // line bytes not yet taken by the tool
     char buffer[pump_bytes];

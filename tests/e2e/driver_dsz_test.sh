@@ -117,6 +117,9 @@ line=$(readlink -f /proc/$$/fd/1)
     printf '[%s]' "$@"
     # A receiver runs in the driver's private receive directory, whose name is random.
     printf '\n%s\n%s\n' "$line" "${PWD/%\/.quorel-receive.??????/\/RECEIVE}"
+    # The line as its output blocks (O_NONBLOCK is 04000): lrzsz takes a full line for an error.
+    flags=$(awk '/^flags:/ { print $2 }' /proc/$$/fdinfo/1)
+    (( 8#$flags & 8#4000 )) && echo non-blocking || echo blocking
 } >"$FAKE_RECORD"
 exit "${FAKE_STATUS:-0}"
 EOF
@@ -143,7 +146,7 @@ for entry in "${cases[@]}"; do
     rm -f -- "$scratch/record" "$DSZLOG"
     FAKE_RECORD=$scratch/record FAKE_STATUS=$want_status PATH="$fake:$PATH" run_dsz "${argv[@]}"
     expect_eq "DSZ ${argv[*]}: exit status" "$want_status" $?
-    expect_eq "DSZ ${argv[*]}: what ran" "$(printf '%s\n%s\n%s\n%s' "$want_tool" "$want_args" "$want_line" "$want_dir")" \
+    expect_eq "DSZ ${argv[*]}: what ran" "$(printf '%s\n%s\n%s\n%s\nblocking' "$want_tool" "$want_args" "$want_line" "$want_dir")" \
         "$(cat "$scratch/record" 2>/dev/null)"
     if [ "$want_status" -ne 0 ] && [ "${want_tool#s}" != "$want_tool" ]; then
         expect_log_line "DSZ ${argv[*]}" "$DSZLOG" E 0 "${argv[3]}" "${argv[-1]}"
