@@ -19,6 +19,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import datagen  # noqa: E402
+from driver_bench import DriverBench  # noqa: E402
 from pty_session import PtySession  # noqa: E402
 import vt  # noqa: E402
 
@@ -62,6 +63,7 @@ class Bench:
         self.runs = args.runs
         self.quorel = os.path.join(self.build, "quorel")
         self.scan_tool = os.path.join(self.build, "bench", "quorel-bench-scan")
+        self.here = HERE
         self.rows = []
         # Even `quorel x` needs a port that is there: an idle pseudo-terminal stands for COM1.
         self._line_master, self._line_slave = os.openpty()
@@ -463,7 +465,8 @@ def main():
     args = ap.parse_args()
     b = Bench(args)
     steps = [("tree", b.tree_scan), ("files", b.file_list), ("startup", b.startup), ("crowded", b.crowded_startup),
-             ("traffic", b.screen_traffic), ("scanscreen", b.scan_screen), ("waiting", b.waiting_cpu), ("transfer", b.transfer)]
+             ("traffic", b.screen_traffic), ("scanscreen", b.scan_screen), ("waiting", b.waiting_cpu), ("transfer", b.transfer),
+             ("driver", lambda: DriverBench(b).run())]
     for name, fn in steps:
         if args.only and name not in args.only:
             continue

@@ -1,0 +1,225 @@
+# SPDX-License-Identifier: MIT
+"""The driver program's rows: its start, its work per received file, and its throughput, each
+side by side with the bare tool over the same pseudo-terminal line."""
+
+import os
+import shutil
+import subprocess
+import time
+
+
+class Line:
+    """A socat pseudo-terminal pair: DIR/com1 (the driver's end) and DIR/peer."""
+
+    def __init__(self, directory):
+        self.dir = directory
+        os.makedirs(directory, exist_ok=True)
+        self.socat = subprocess.Popen(["socat", f"pty,raw,echo=0,link={directory}/com1",
+                                       f"pty,raw,echo=0,link={directory}/peer"], stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            if os.path.exists(f"{directory}/com1") and os.path.exists(f"{directory}/peer"):
+                break
+            time.sleep(0.02)
+        self.com1 = f"{directory}/com1"
+        self.peer = f"{directory}/peer"
+        subprocess.run(["stty", "-F", self.com1, "9600"], check=True)  # a speed Quorel detects
+        # Both ends held open, as Quorel holds its port: no bytes in flight are lost.
+        self.held = [os.open(self.com1, os.O_RDWR | os.O_NOCTTY), os.open(self.peer, os.O_RDWR | os.O_NOCTTY)]
+
+    def close(self):
+        for fd in self.held:
+            os.close(fd)
+        self.socat.kill()
+        self.socat.wait()
+
+
+def lrzsz_on(end, argv, cwd, log=subprocess.DEVNULL):
+    """lrzsz on one end of the line, reading it through a pipe (its flushes would rob a
+    pseudo-terminal of bytes already sent)."""
+    quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in argv)
+    return subprocess.Popen(["/bin/sh", "-c", f"exec <'{end}' >'{end}'; cat | {quoted}"], cwd=cwd,
+                            stdin=subprocess.DEVNULL, stderr=log)
+
+
+def driver_env(drive, line, **extra):
+    e = dict(os.environ)
+    e.update({"QUOREL_DRIVES": f"C={drive}", "QUOREL_COM1": line.com1, "QUOREL_COM2": "/nonexistent"})
+    e.pop("QUOREL_PROGRESS", None)
+    e.pop("QUOREL_MESSAGES", None)
+    e.update(extra)
+    return e
+
+
+def finish(peer):
+    """Collects the far end; one still waiting for a last handshake is not needed."""
+    try:
+        peer.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        peer.kill()
+        peer.wait()
+
+
+def timed(popen_args, **kw):
+    start = time.perf_counter()
+    p = subprocess.Popen(popen_args, **kw)
+    status = p.wait(timeout=600)
+    return time.perf_counter() - start, status
+
+
+class DriverBench:
+    def __init__(self, bench):
+        self.b = bench
+        self.dsz = os.path.join(bench.build, "DSZ")
+        self.stub = os.path.join(bench.build, "bench", "quorel-bench-stub-tool")
+
+    def run(self):
+        for tool in ("socat", "sz", "rz"):
+            if not shutil.which(tool):
+                self.b.add("Driver", "", None, None, 1, note=f"{tool} missing")
+                return
+        self.start_cost()
+        self.batch()
+        self.throughput()
+
+    # Enter in Quorel's file prompt to the tool started, with a stub tool, against a bare spawn.
+    def start_cost(self):
+        from __main__ import to_upload_prompt  # the table's own helper
+        d = self.b.scratch("driver-start")
+        with open(os.path.join(d, "PAYLOAD.BIN"), "wb") as f:
+            f.write(b"x" * 1000)
+        subprocess.run([os.path.join(self.b.here, "..", "scripts", "quorel-drivers"), d], check=True,
+                       stdout=subprocess.DEVNULL, env=dict(os.environ, QUOREL_BUILD=self.b.build))
+        tools = os.path.join(d, "tools")
+        os.makedirs(tools)
+        os.symlink(self.stub, os.path.join(tools, "sz"))
+        stamp = os.path.join(d, "stamp")
+        line = Line(os.path.join(d, "line"))
+        quorel, bare = [], []
+        try:
+            for _ in range(self.b.runs):
+                s = self.b.start(d, f"C={d}", args=(), QUOREL_COM1=line.com1, QUOREL_COM1_CARRIER="1",
+                                 QUOREL_COM2="/nonexistent", QUOREL_BENCH_STAMP=stamp,
+                                 PATH=tools + ":" + os.environ.get("PATH", "/usr/bin:/bin"))
+                try:
+                    to_upload_prompt(s)
+                    s.send(b"PAYLOAD.BIN")
+                    s.quiet(0.1)
+                    if os.path.exists(stamp):
+                        os.remove(stamp)
+                    enter = time.time_ns()
+                    s.send(b"\r")
+                    s.wait_for_text("Transfer Complete", timeout=60)
+                    with open(stamp) as f:
+                        quorel.append((int(f.read()) - enter) / 1e6)
+                    s.send(b" ")
+                    s.wait_exit()
+                finally:
+                    s.close()
+                os.remove(stamp)
+                spawned = time.time_ns()
+                subprocess.run([self.stub], env=dict(os.environ, QUOREL_BENCH_STAMP=stamp), check=True)
+                with open(stamp) as f:
+                    bare.append((int(f.read()) - spawned) / 1e6)
+        finally:
+            line.close()
+        self.b.add("Driver: Enter to the tool started, stub tool (vs a bare spawn)", "ms", quorel, bare, 15,
+                   goal_kind="absolute", note="median of Quorel's figure; through the launch screen and the driver")
+
+    # A batch of 10,000 small files received through the driver, against rz on its own. The
+    # sender ends when the receiver has taken the last file; the bare run is timed to there
+    # (rz itself may then wait out its last handshake), the driver's run to its own end.
+    def batch(self, count=10000):
+        d = self.b.scratch("driver-batch")
+        send = os.path.join(d, "send")
+        os.makedirs(send)
+        names = [f"f{i:05d}.txt" for i in range(count)]
+        for name in names:
+            with open(os.path.join(send, name), "w") as f:
+                f.write(name)
+        results = {}
+        for kind in ("bare", "driver"):
+            target = os.path.join(d, "DL")
+            shutil.rmtree(target, ignore_errors=True)
+            os.makedirs(target)
+            line = Line(os.path.join(d, "line-" + kind))
+            try:
+                if kind == "bare":
+                    receiver = subprocess.Popen(["/bin/sh", "-c", f"exec <'{line.com1}' >'{line.com1}'; cat | exec rz --binary --restricted --restricted"],
+                                                cwd=target, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                else:
+                    receiver = subprocess.Popen([self.dsz, "port", "1", "speed", "9600", "rz", "C:\\DL"], cwd=d,
+                                                env=driver_env(d, line), stdin=subprocess.DEVNULL,
+                                                stderr=subprocess.DEVNULL)
+                time.sleep(0.3)
+                start = time.perf_counter()
+                # One sz for the whole batch (the names fit one command line).
+                sender = subprocess.Popen(["/bin/sh", "-c", f"exec <'{line.peer}' >'{line.peer}'; cat | sz --binary \"$@\"",
+                                           "sh", *names], cwd=send, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                sender.wait(timeout=900)
+                sent = time.perf_counter()
+                if kind == "bare":
+                    ended = sent
+                    finish(receiver)
+                else:
+                    receiver.wait(timeout=120)
+                    ended = time.perf_counter()
+            finally:
+                line.close()
+            kept = len([n for n in os.listdir(target) if not n.startswith(".")])
+            if kept != count:
+                raise RuntimeError(f"{kind} batch: {kept} of {count} files")
+            results[kind] = (ended - start, ended - sent)
+        per_file = (results["driver"][0] - results["bare"][0]) * 1000 / count
+        self.b.add(f"Driver: its own work per received file, {count:,}-file ZModem batch", "ms",
+                   [max(per_file, 0.0)], None, 1, goal_kind="absolute",
+                   note=f"driver run {results['driver'][0]:.1f} s less bare rz {results['bare'][0]:.1f} s, per file")
+        self.b.add(f"Driver: last file of the batch to the driver's end", "s", [results["driver"][1]], None, 5,
+                   goal_kind="absolute", note="what is left to keep when the sender is done")
+
+    # 20 MiB each way through the driver, against the bare tool over the same line.
+    def throughput(self, size=20 * 1024 * 1024):
+        d = self.b.scratch("driver-throughput")
+        payload = os.path.join(d, "PAYLOAD.BIN")
+        with open(payload, "wb") as f:
+            f.write(os.urandom(size))
+        peer_dir = os.path.join(d, "peer")
+        os.makedirs(peer_dir)
+        shutil.copy(payload, os.path.join(peer_dir, "OFFER.BIN"))
+        rates = {("send", "bare"): [], ("send", "driver"): [], ("receive", "bare"): [], ("receive", "driver"): []}
+        for _ in range(max(1, self.b.runs // 2)):
+            for direction in ("send", "receive"):
+                for kind in ("bare", "driver"):
+                    got = os.path.join(d, "got")
+                    shutil.rmtree(got, ignore_errors=True)
+                    os.makedirs(got)
+                    line = Line(os.path.join(d, f"line-{direction}-{kind}"))
+                    try:
+                        if direction == "send":
+                            peer = lrzsz_on(line.peer, ["rz", "--binary"], got)
+                            if kind == "bare":
+                                elapsed, status = timed(["/bin/sh", "-c", f"exec <'{line.com1}' >'{line.com1}'; cat | sz --binary PAYLOAD.BIN"],
+                                                        cwd=d, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            else:
+                                elapsed, status = timed([self.dsz, "port", "1", "speed", "9600", "sz", "C:\\PAYLOAD.BIN"],
+                                                        cwd=d, env=driver_env(d, line), stdin=subprocess.DEVNULL,
+                                                        stderr=subprocess.DEVNULL)
+                            received = os.path.join(got, "PAYLOAD.BIN")
+                        else:
+                            peer = lrzsz_on(line.peer, ["sz", "--binary", "OFFER.BIN"], peer_dir)
+                            if kind == "bare":
+                                elapsed, status = timed(["/bin/sh", "-c", f"exec <'{line.com1}' >'{line.com1}'; cat | rz --binary --restricted --restricted"],
+                                                        cwd=got, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            else:
+                                elapsed, status = timed([self.dsz, "port", "1", "speed", "9600", "rz", "C:\\got"],
+                                                        cwd=d, env=driver_env(d, line), stdin=subprocess.DEVNULL,
+                                                        stderr=subprocess.DEVNULL)
+                            received = os.path.join(got, "OFFER.BIN")
+                        finish(peer)
+                    finally:
+                        line.close()
+                    if status != 0 or os.path.getsize(received) != size:
+                        raise RuntimeError(f"{direction} {kind}: status {status}")
+                    rates[(direction, kind)].append(size / elapsed / 1e6)
+        for direction, what in (("send", "sz"), ("receive", "rz")):
+            self.b.add(f"Driver: 20 MiB ZModem {direction} through DSZ (vs bare {what}, same line)", "MB/s",
+                       rates[(direction, "driver")], rates[(direction, "bare")], 0.95, lower_is_better=False)
