@@ -59,11 +59,19 @@ def finish(peer):
         peer.wait()
 
 
-def timed(popen_args, **kw):
+def timed(popen_args, done, **kw):
+    """Runs the command until `done()` holds (the data is across), then ends it: lrzsz's last
+    handshake on a pseudo-terminal can stall for long, with or without the driver."""
     start = time.perf_counter()
     p = subprocess.Popen(popen_args, **kw)
-    status = p.wait(timeout=600)
-    return time.perf_counter() - start, status
+    deadline = start + 600
+    while time.perf_counter() < deadline and not done() and p.poll() is None:
+        time.sleep(0.005)
+    elapsed = time.perf_counter() - start
+    if p.poll() is None:
+        p.kill()
+    p.wait()
+    return elapsed, 0 if done() else 1
 
 
 class DriverBench:
@@ -125,9 +133,10 @@ class DriverBench:
         self.b.add("Driver: Enter to the tool started, stub tool (vs a bare spawn)", "ms", quorel, bare, 15,
                    goal_kind="absolute", note="median of Quorel's figure; through the launch screen and the driver")
 
-    # A batch of 10,000 small files received through the driver, against rz on its own. The
-    # sender ends when the receiver has taken the last file; the bare run is timed to there
-    # (rz itself may then wait out its last handshake), the driver's run to its own end.
+    # A batch of 10,000 small files received through the driver, against rz on its own: each
+    # timed from the sender's start to the moment the last file lies in the download directory
+    # (lrzsz's last handshake on a pseudo-terminal can then stall for long, in both runs
+    # alike), and the driver's run also to its own end.
     def batch(self, count=10000):
         d = self.b.scratch("driver-batch")
         send = os.path.join(d, "send")
@@ -155,26 +164,36 @@ class DriverBench:
                 # One sz for the whole batch (the names fit one command line).
                 sender = subprocess.Popen(["/bin/sh", "-c", f"exec <'{line.peer}' >'{line.peer}'; cat | sz --binary \"$@\"",
                                            "sh", *names], cwd=send, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                sender.wait(timeout=900)
-                sent = time.perf_counter()
-                if kind == "bare":
-                    ended = sent
-                    finish(receiver)
-                else:
-                    receiver.wait(timeout=120)
+                last = os.path.join(target, names[-1])
+                deadline = start + 900
+                while time.perf_counter() < deadline:
+                    if os.path.exists(last) and os.path.getsize(last) == len(names[-1]) and \
+                            len([n for n in os.listdir(target) if not n.startswith(".")]) == count:
+                        break
+                    time.sleep(0.02)
+                arrived = time.perf_counter()
+                ended = arrived
+                if kind == "driver":
+                    try:
+                        receiver.wait(timeout=60)
+                    except subprocess.TimeoutExpired:
+                        pass
                     ended = time.perf_counter()
+                for p in (sender, receiver):
+                    p.kill()
+                    p.wait()
             finally:
                 line.close()
             kept = len([n for n in os.listdir(target) if not n.startswith(".")])
             if kept != count:
                 raise RuntimeError(f"{kind} batch: {kept} of {count} files")
-            results[kind] = (ended - start, ended - sent)
+            results[kind] = (arrived - start, ended - arrived)
         per_file = (results["driver"][0] - results["bare"][0]) * 1000 / count
         self.b.add(f"Driver: its own work per received file, {count:,}-file ZModem batch", "ms",
                    [max(per_file, 0.0)], None, 1, goal_kind="absolute",
-                   note=f"driver run {results['driver'][0]:.1f} s less bare rz {results['bare'][0]:.1f} s, per file")
-        self.b.add(f"Driver: last file of the batch to the driver's end", "s", [results["driver"][1]], None, 5,
-                   goal_kind="absolute", note="what is left to keep when the sender is done")
+                   note=f"last file kept after {results['driver'][0]:.1f} s through the driver, {results['bare'][0]:.1f} s bare, per file")
+        self.b.add("Driver: the batch's last file kept to the driver's end", "s", [results["driver"][1]], None, 5,
+                   goal_kind="absolute", note="the driver waits out lrzsz's last handshake with the sender")
 
     # 20 MiB each way through the driver, against the bare tool over the same line.
     def throughput(self, size=20 * 1024 * 1024):
@@ -193,31 +212,37 @@ class DriverBench:
                     shutil.rmtree(got, ignore_errors=True)
                     os.makedirs(got)
                     line = Line(os.path.join(d, f"line-{direction}-{kind}"))
+
+                    def arrived(got=got):
+                        for top, _, files in os.walk(got):
+                            for name in files:
+                                if os.path.getsize(os.path.join(top, name)) == size:
+                                    return True
+                        return False
                     try:
                         if direction == "send":
                             peer = lrzsz_on(line.peer, ["rz", "--binary"], got)
                             if kind == "bare":
                                 elapsed, status = timed(["/bin/sh", "-c", f"exec <'{line.com1}' >'{line.com1}'; cat | sz --binary PAYLOAD.BIN"],
-                                                        cwd=d, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                                        arrived, cwd=d, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                             else:
                                 elapsed, status = timed([self.dsz, "port", "1", "speed", "9600", "sz", "C:\\PAYLOAD.BIN"],
-                                                        cwd=d, env=driver_env(d, line), stdin=subprocess.DEVNULL,
+                                                        arrived, cwd=d, env=driver_env(d, line), stdin=subprocess.DEVNULL,
                                                         stderr=subprocess.DEVNULL)
-                            received = os.path.join(got, "PAYLOAD.BIN")
                         else:
                             peer = lrzsz_on(line.peer, ["sz", "--binary", "OFFER.BIN"], peer_dir)
                             if kind == "bare":
                                 elapsed, status = timed(["/bin/sh", "-c", f"exec <'{line.com1}' >'{line.com1}'; cat | rz --binary --restricted --restricted"],
-                                                        cwd=got, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                                        arrived, cwd=got, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                             else:
                                 elapsed, status = timed([self.dsz, "port", "1", "speed", "9600", "rz", "C:\\got"],
-                                                        cwd=d, env=driver_env(d, line), stdin=subprocess.DEVNULL,
+                                                        arrived, cwd=d, env=driver_env(d, line), stdin=subprocess.DEVNULL,
                                                         stderr=subprocess.DEVNULL)
-                            received = os.path.join(got, "OFFER.BIN")
-                        finish(peer)
+                        peer.kill()
+                        peer.wait()
                     finally:
                         line.close()
-                    if status != 0 or os.path.getsize(received) != size:
+                    if status != 0:
                         raise RuntimeError(f"{direction} {kind}: status {status}")
                     rates[(direction, kind)].append(size / elapsed / 1e6)
         for direction, what in (("send", "sz"), ("receive", "rz")):

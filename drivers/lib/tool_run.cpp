@@ -137,9 +137,12 @@ ToolOutcome run_tool(const ToolLaunch& launch, const SerialLine& line, const Too
     ::close(report[0]);
 
     ::fcntl(messages[0], F_SETFL, O_NONBLOCK);
+    // lrzsz writes a progress line every kilobyte: with room for them it never waits on us.
+    ::fcntl(messages[0], F_SETPIPE_SZ, 1 << 20);
     int line_input = -1; // the line's read side, while it is pumped
     if (input[1] >= 0) {
         ::fcntl(input[1], F_SETFL, O_NONBLOCK);
+        ::fcntl(input[1], F_SETPIPE_SZ, 1 << 20); // room for a burst while the tool is busy
         // Read only when poll says the line has bytes (it is raw, so a read then returns at
         // once); never made non-blocking, as that flag would hold for the tool's writes too.
         line_input = ::fcntl(line.fd, F_DUPFD_CLOEXEC, 10);
@@ -194,6 +197,9 @@ ToolOutcome run_tool(const ToolLaunch& launch, const SerialLine& line, const Too
             if (n > 0) {
                 pending.assign(buffer, static_cast<std::size_t>(n));
                 last_activity = now_ms();
+                // Straight on to the tool when its pipe has room, without another round.
+                const ssize_t wrote = ::write(input[1], pending.data(), pending.size());
+                if (wrote > 0) pending.erase(0, static_cast<std::size_t>(wrote));
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 // The line hung up: the tool gets the end of its input.
                 ::close(line_input);
