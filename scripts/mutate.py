@@ -44,7 +44,7 @@ FAULTS = [
           r"^Drives\.", "a link to a file on another mount is a file of the drive"),
     Fault("drives", "src/host/drives/dos_names.cpp",
           "taken.emplace(host);", "(void)host;",
-          "TreeScanTest|Names|Find", "an alias may be another entry's host name"),
+          "DosName|TreeScanTest", "an alias may be another entry's host name"),
     # --- the terminal ----------------------------------------------------------------------------
     Fault("terminal", "src/host/terminal/terminal.cpp",
           "if (!guard::take_screen_lost()) return;",
