@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 E2E_JOBS ?= 4
 PREFIX ?= /usr/local
 
-.PHONY: all deps test demo bench install uninstall deb clean
+.PHONY: all deps test demo bench install uninstall deb dist clean
 
 all:
 	cmake -S . -B build -DQUOREL_TESTS=OFF >/dev/null
@@ -51,5 +51,10 @@ uninstall:
 deb:
 	scripts/deb.sh
 
+# The upstream tarball build-dist/quorel_VERSION.orig.tar.xz of the last commit, and the tree
+# to build the source package in (dpkg-buildpackage -S there).
+dist:
+	scripts/dist.sh
+
 clean:
-	rm -rf build build-release build-test build-bench build-fuzz build-deb
+	rm -rf build build-release build-test build-bench build-fuzz build-deb build-dist

@@ -22,6 +22,10 @@ echo
 echo "== transfer reliability on the demo line =="
 bench/reliability.sh build-bench "${QUOREL_RELIABILITY_RUNS:-50}" "${QUOREL_RELIABILITY_BUSY_RUNS:-20}" ||
   failed+=("transfer reliability (named above)")
+echo
+echo "== fuzz targets, ${QUOREL_BENCH_FUZZ_SECONDS:-600}s each =="
+FUZZ_SECONDS="${QUOREL_BENCH_FUZZ_SECONDS:-600}" scripts/fuzz-long.sh ||
+  failed+=("a fuzz target (named above)")
 if [ ${#failed[@]} -gt 0 ]; then
   printf 'make bench: FAILED: %s\n' "${failed[@]}" >&2
   exit 1

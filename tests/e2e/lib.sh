@@ -25,6 +25,7 @@ E2E_PASSED=0 # cases passed so far, counted by e2e_pass
 
 e2e_cleanup() {
     if [ -n "$E2E_SOCKET" ]; then tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; fi
+    if [ -n "$E2E_IDLE_LINE_PID" ]; then kill "$E2E_IDLE_LINE_PID" 2>/dev/null || true; fi
     if [ -n "$E2E_DIR" ]; then rm -rf "$E2E_DIR"; fi
 }
 
@@ -88,6 +89,15 @@ e2e_start() {
         *) break ;;
         esac
     done
+    if [[ " ${env_args[*]} " != *" QUOREL_COM"[12]=* ]]; then
+        e2e_idle_line
+        env_args=("QUOREL_COM1=$E2E_DIR/idle-line" "QUOREL_COM2=" "${env_args[@]}")
+        # Its lock files in a directory of the test's own: a lock another program left in the
+        # shared one for an earlier device of the same number would make the line "in use".
+        if [[ " ${env_args[*]} " != *" QUOREL_LOCK_DIR="* ]]; then
+            env_args=("QUOREL_LOCK_DIR=$E2E_DIR/idle-locks" "${env_args[@]}")
+        fi
+    fi
     e2e_stop_server
     E2E_RUN=$((E2E_RUN + 1))
     local run
@@ -114,6 +124,20 @@ e2e_start() {
     } > "$run/run.sh"
     tmux -L "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x "${size%x*}" -y "${size#*x}" \
         "bash $(printf %q "$run/run.sh")"
+}
+
+# A line for the runs that name no device: a pseudo-terminal (no carrier) as COM1, since even
+# `quorel x` refuses to start with neither port there. Made once a test, on first need.
+E2E_IDLE_LINE_PID=""
+e2e_idle_line() {
+    if [ -z "$E2E_IDLE_LINE_PID" ]; then
+        command -v socat >/dev/null || e2e_fail "socat is needed for this test"
+        socat pty,raw,echo=0,link="$E2E_DIR/idle-line" pty,raw,echo=0,link="$E2E_DIR/idle-peer" 2>/dev/null &
+        E2E_IDLE_LINE_PID=$!
+        mkdir -p "$E2E_DIR/idle-locks"
+        for _ in $(seq 50); do [ -e "$E2E_DIR/idle-line" ] && break; sleep 0.1; done
+        [ -e "$E2E_DIR/idle-line" ] || e2e_fail "socat made no pseudo-terminal for the idle line"
+    fi
 }
 
 e2e_stop_server() {

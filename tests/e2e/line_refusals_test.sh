@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The refusals keep their screens and, once the terminal is back, say why on standard error
 # in one line: a device that cannot be opened (with the group to join), a carrier at a speed
-# detection does not know, no device at all, and a terminal that cannot place its cursor.
+# detection does not know, no device at all (with `x` too), and a terminal that cannot place
+# its cursor.
 source "$(dirname "$0")/lib.sh"
 
 e2e_setup
@@ -43,6 +44,12 @@ expect_refusal 255 "$online" \
     "quorel: no serial device for COM1 or COM2: tried $NO_DEVICE (No such file or directory) and QUOREL_COM2 is empty; set QUOREL_COM1 or QUOREL_COM2 to the device of the line"
 e2e_pass "no device for either port"
 
+# --- No device for either port, with x: the carrier goes unchecked, but a line is still needed.
+e2e_start -s 80x26 -e "QUOREL_COM1=$NO_DEVICE" -e "QUOREL_COM2=" -e "QUOREL_LOCK_DIR=$E2E_DIR/locks" -- x
+expect_refusal 255 "$online" \
+    "quorel: no serial device for COM1 or COM2: tried $NO_DEVICE (No such file or directory) and QUOREL_COM2 is empty; set QUOREL_COM1 or QUOREL_COM2 to the device of the line"
+e2e_pass "no device for either port, with x"
+
 # --- A device the user may not open: its group is named. As root the program runs as nobody;
 # otherwise the device is taken from its owner.
 stty -F "$LINE" 9600
@@ -79,4 +86,4 @@ e2e_expect_terminal_restored
 [ -z "$(ls -A "$E2E_DIR/locks")" ] || e2e_fail "a lock file was left: $(ls -A "$E2E_DIR/locks")"
 
 e2e_pass "a terminal that cannot place its cursor"
-e2e_done 4
+e2e_done 5

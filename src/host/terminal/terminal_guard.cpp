@@ -374,6 +374,8 @@ void stop_with_child(int process_group) {
 
 void set_break_latch(volatile int* latch) { state.break_latch = latch; }
 
+volatile int* break_latch() { return state.break_latch.load(); }
+
 bool take_screen_lost() {
     if (!state.resize_pending && !state.repaint_pending) return false;
     state.resize_pending = 0;

@@ -253,6 +253,34 @@ TEST(KeptNames, ChangedDirectoriesAreNeverFollowedWrongly) {
     EXPECT_EQ(resolve("\\RENAMED"), "error 3");
 }
 
+// A name given exactly as the host spells it opens without the directory's names being read
+// (a working directory of a million files costs start-up nothing); any other spelling reads
+// them, when it is first needed.
+TEST(KeptNames, AnExactNameIsFoundWithoutReadingItsDirectory) {
+    TempDir root;
+    fs::path c = root / "c";
+    fs::create_directories(c / "sub");
+    write_file(c / "quorel.cfg", "x");
+    write_file(c / "Long File Name.txt", "y");
+    DriveView drives({{2, c.string()}}, c.string());
+    drives.names().set_settle_time(0); // keep every table read
+    DirectoryPlace place;
+    FoundEntry found;
+    for (const char* exact : {"quorel.cfg", "Long File Name.txt", "sub"}) {
+        ASSERT_EQ(drives.resolve_entry(std::string("C:\\") + exact, place, found), dos_error::none) << exact;
+        EXPECT_EQ(found.host_name, exact);
+        EXPECT_EQ(drives.names().kept(c.string()), nullptr) << exact << ": the directory was read";
+    }
+    const DirectoryPlace top{2, {}};
+    for (const char* not_an_entry : {".", ".."})
+        EXPECT_EQ(drives.find_entry(top, not_an_entry, found), dos_error::file_not_found) << not_an_entry;
+    ASSERT_EQ(drives.resolve_entry("C:\\QUOREL.CFG", place, found), dos_error::none);
+    EXPECT_EQ(found.host_name, "quorel.cfg");
+    EXPECT_NE(drives.names().kept(c.string()), nullptr) << "another spelling needs the directory's names";
+    ASSERT_EQ(drives.resolve_entry("C:\\LONGFI~1.TXT", place, found), dos_error::none);
+    EXPECT_EQ(found.host_name, "Long File Name.txt");
+}
+
 // A kept directory swapped for a link to another directory of the same drive: the link is not
 // followed, though it leads nowhere outside.
 TEST(KeptNames, ADirectorySwappedForALinkWithinTheDriveIsNotEntered) {
