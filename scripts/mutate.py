@@ -71,23 +71,31 @@ FAULTS = [
     Fault("run", "src/host/serial/line_lock.cpp",
           "    if (alive(pid)) {", "    if (false) {",
           r"e2e\.line_lock_test", "a lock of a live program is taken as stale"),
-    # --- received files (the helper on main now; the driver rewrite brings its own) -----------
-    Fault("received", "src/receive_commit.cpp",
-          "if (replace && is_regular_file(dir, wanted)) {", "if (is_regular_file(dir, wanted)) {",
-          r"e2e\.hostile_download_test", "a received file replaces one of the same name"),
-    Fault("received", "src/receive_commit.cpp",
-          "::fchmod(file, st.st_mode & 0666)", "::fchmod(file, st.st_mode)",
-          r"e2e\.hostile_download_test", "the sender chooses the received file's mode bits"),
-    # --- the drivers as they are on main now (bash); those of the C++ driver go here too ------
-    Fault("drivers", "drivers/DSZ",
-          "exit($1 eq $2 && $2 eq $size ? 0 : 1);", "exit($1 eq $2 ? 0 : 1);",
-          r"e2e\.(driver|hostile)_dsz_test", "a received file's size is not checked against the size announced"),
-    Fault("drivers", "drivers/PCKERMIT",
-          "[[ $rest =~ ^[a-z]+,OK, ]]", "true",
-          r"e2e\.(driver|hostile)_pckermit_test", "C-Kermit's transaction log \"OK\" is not checked"),
-    Fault("drivers", "drivers/quorel-driver.bash",
-          "[[:cntrl:]] | %) printf", "[[:cntrl:]]) printf",
-          r"e2e\.(driver_dsz|hostile_download|transfer_complete_hostile)_test", "a % in a DSZLOG name is not escaped"),
+    # --- the driver: results it reports and files it keeps ---------------------------------
+    Fault("driver", "drivers/lib/lrzsz_transcript.cpp",
+          "report->count == *report->announced && *report->announced == size;", "report->count == *report->announced;",
+          "LrzszTranscript", "a received file's size on disk is not checked against the size announced"),
+    Fault("driver", "drivers/lib/lrzsz_transcript.cpp",
+          "return report && report->announced && report->count", "return report && report->count",
+          "LrzszTranscript", "a file counts as whole when no size was announced"),
+    Fault("driver", "drivers/lib/kermit_transactions.cpp",
+          'KermitTransaction{*size, status == "OK"}', "KermitTransaction{*size, true}",
+          "KermitTransactions", "C-Kermit's transaction log \"OK\" is not checked"),
+    Fault("driver", "src/contract/transfer_log_line.cpp",
+          "if (byte < 0x21 || byte == 0x7F || c == '%') {", "if (byte < 0x21 || byte == 0x7F) {",
+          "TransferLog", "a % in a DSZLOG name is not escaped"),
+    Fault("driver", "drivers/lib/receive_directory.cpp",
+          "if (replace && is_regular_file(target_dir_, wanted)) {", "if (is_regular_file(target_dir_, wanted)) {",
+          "ReceiveDirectory", "a received file replaces one of the same name without being asked to"),
+    Fault("driver", "drivers/lib/receive_directory.cpp",
+          "if (::fchmod(file, mode_) != 0) {", "if (false) {",
+          "ReceiveDirectory", "the sender chooses the received file's mode bits"),
+    Fault("driver", "drivers/lib/receive_directory.cpp",
+          "if (::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0) return 0;",
+          "if (::renameat(from_dir, from, to_dir, to) == 0) return 0;",
+          "ReceiveDirectory", "a new name is taken over an existing file"),
+    # More faults go here, one line each: the file, text found in exactly one of its lines, what
+    # that text becomes, and the tests (a ctest regular expression) that must then fail.
 ]
 
 
