@@ -50,8 +50,8 @@ public:
     // 0, else the errno (EEXIST when something took the name meanwhile).
     int put_new(const std::string& name);
     // Puts the written file in place of `name`, which must still be the entry `expected` (its
-    // device and inode, not followed through a link): otherwise nothing is replaced and the
-    // result is EEXIST. 0, else the errno.
+    // device, inode and kind, not followed through a link): otherwise nothing is replaced and
+    // the result is EEXIST. 0, else the errno.
     int put_over(const std::string& name, const struct stat& expected);
     // Drops what was written (when it was not put in place).
     void discard();

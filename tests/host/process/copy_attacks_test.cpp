@@ -150,6 +150,38 @@ TEST_F(CopyAttack, OnlyRegularFilesAreOverwritten) {
     EXPECT_EQ(files_in(d), expected);
 }
 
+// While "Overwrite ... (Yes/No)?" waits, the destination is swapped for a FIFO or a link out of
+// the drive: what was asked about is gone, and what took its name stays as it is.
+TEST_F(CopyAttack, ADestinationSwappedWhileTheQuestionWaitsIsNotReplaced) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> swap;
+        bool fifo;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }, true},
+        {"a link out of the drive", [&](const fs::path& p) { fs::create_symlink(outside / "secret.txt", p); }, false},
+    };
+    write_file(c / "new.txt", "new");
+    for (const auto& k : cases) {
+        fs::remove(d / "new.txt");
+        write_file(d / "new.txt", "old");
+        machine.keyboard.then([&] {
+            fs::remove(d / "new.txt");
+            k.swap(d / "new.txt");
+        });
+        machine.keyboard.type("y");
+        run("copy \\NEW.TXT D:");
+        EXPECT_EQ(output(), (Lines{"Overwrite D:NEW.TXT (Yes/No)?Y", "File creation error - D:NEW.TXT",
+                                   "The partial copy was removed", none_copied}))
+            << k.what;
+        struct stat st;
+        ASSERT_EQ(::lstat((d / "new.txt").c_str(), &st), 0) << k.what;
+        EXPECT_TRUE(k.fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << k.what;
+        EXPECT_EQ(files_in(d), Lines{"new.txt"}) << k.what;
+        EXPECT_EQ(read_file(outside / "secret.txt"), "the secret") << k.what;
+    }
+}
+
 // A directory that is another file system's mount point is no directory of the drive: the
 // copy is refused before anything is written, beside it or in it.
 TEST_F(CopyAttack, AMountPointAsDestinationIsRefusedBeforeAnythingIsWritten) {
