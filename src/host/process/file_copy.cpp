@@ -210,10 +210,12 @@ int CopyOutput::put_over(const std::string& name, const struct stat& expected) {
             return e;
         unnamed_ = false;
     }
+    // The kind too, should the caller not hold the entry: a FIFO or a link made at once in a
+    // removed file's place can get its inode number.
     auto is_expected = [&](const char* entry) {
         struct stat now;
         return ::fstatat(dir_fd_, entry, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == expected.st_dev &&
-               now.st_ino == expected.st_ino;
+               now.st_ino == expected.st_ino && (now.st_mode & S_IFMT) == (expected.st_mode & S_IFMT);
     };
     // Exchanged in one step, the old entry is looked at where the copy stood: only the entry
     // the user agreed to lose is removed, anything swapped in meanwhile is put back.
