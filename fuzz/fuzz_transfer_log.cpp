@@ -2,7 +2,7 @@
 // Any DSZLOG a driver may leave: one entry for each line that holds anything, and every result
 // line fits from column 10 to column 79, ends with its outcome and holds no control character.
 #include "fuzz_support.h"
-#include "launch/transfer_log.h"
+#include "contract/transfer_log_line.h"
 #include "main/transfer_complete.h"
 #include "session/session.h"
 

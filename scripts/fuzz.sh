@@ -14,7 +14,7 @@ build_dir="${FUZZ_BUILD:-$source_dir/build-fuzz}"
 seconds="${FUZZ_SECONDS:-20}"
 artifacts="${FUZZ_ARTIFACTS:-$build_dir/artifacts}"
 jobs="${JOBS:-$(nproc)}"
-targets=(fuzz_config fuzz_key_decoder fuzz_dos_path fuzz_dos_names fuzz_dos_command fuzz_size_units fuzz_transfer_log)
+targets=(fuzz_config fuzz_key_decoder fuzz_dos_path fuzz_dos_names fuzz_dos_command fuzz_size_units fuzz_transfer_log fuzz_safe_text)
 [ $# -gt 0 ] && targets=("$@")
 
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DQUOREL_FUZZ=ON -DQUOREL_TESTS=OFF \

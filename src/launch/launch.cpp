@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "launch/launch.h"
 
+#include "contract/transfer_log_line.h"
 #include "launch/command_line.h"
 #include "launch/launch_screen.h"
 #include "launch/protocol_table.h"
-#include "launch/transfer_log.h"
 
 namespace quorel {
 namespace {

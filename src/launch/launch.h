@@ -3,6 +3,7 @@
 // driver run.
 #pragma once
 
+#include "contract/transfer_log_line.h"
 #include "session/session.h"
 
 #include <cstdint>
@@ -11,15 +12,6 @@
 #include <vector>
 
 namespace quorel {
-
-// One file's result from a driver's DSZLOG.
-// A figure is nothing when the line does not give it or gives no plain number for it.
-struct TransferLogEntry {
-    char status = 0; // the driver's status letter (upper case: sent or received)
-    std::optional<std::uint64_t> bytes, bps, cps, errors;
-    std::string file; // decoded: any byte may be in it, control characters too
-    bool success() const;
-};
 
 struct LaunchResult {
     ExecResult exec;                     // whether the driver ran and its status

@@ -3,6 +3,7 @@
 // download path), each ended by a line feed.
 #pragma once
 
+#include "contract/reserved_names.h"
 #include "platform/dos.h"
 #include "session/session.h"
 
@@ -12,9 +13,10 @@
 
 namespace quorel {
 
-inline constexpr std::string_view config_name = "quorel.cfg";
+// Its name and the stem of its temporary names are the drivers' too: a received file never
+// takes them (contract/reserved_names.h).
+inline constexpr std::string_view config_name = config_file_name;
 // The new file is written under the first of QUOREL00.TMP to QUOREL99.TMP that does not exist.
-inline constexpr std::string_view config_temporary_stem = "QUOREL";
 inline constexpr int config_temporary_tries = 100;
 inline constexpr std::string_view config_version = "0500";
 inline constexpr int config_version_offset = 35;

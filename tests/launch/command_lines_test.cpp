@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Every protocol's command line in both directions, as the driver program receives it.
 #include "launch/launch.h"
+#include "contract/reserved_names.h"
 #include "launch/protocol_table.h"
 #include "launch_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,3 +125,18 @@ INSTANTIATE_TEST_SUITE_P(AllProtocols, CommandLines, testing::ValuesIn(command_l
 
 } // namespace
 } // namespace quorel::test
+
+namespace quorel {
+namespace {
+
+// A received file must never take a driver's name: the drivers' list the contract reserves is
+// the protocol table's.
+TEST(ProtocolTable, EveryDriverIsAReservedName) {
+    for (const ProtocolEntry& entry : protocol_table) {
+        EXPECT_NE(std::find(driver_names.begin(), driver_names.end(), entry.driver), driver_names.end()) << entry.driver;
+        EXPECT_TRUE(is_reserved_name(entry.driver)) << entry.driver;
+    }
+}
+
+} // namespace
+} // namespace quorel

@@ -236,17 +236,23 @@ int DriveView::find_entry_at(const DirectoryPlace& place, int dir_fd, std::strin
             return dos_error::path_not_found;
         place_info = &dir_info;
     }
-    // A directory whose names cannot be read still opens by the exact host name.
+    // The exact host name wins over every other match, so when it is there the directory's
+    // names need not be read (a directory of a million files opens its one file at once). A
+    // directory whose names cannot be read still opens by the exact host name.
     std::string name(typed);
-    if (auto table = table_at(host_path(place), *place_info, dir_fd)) {
-        const NameEntry* entry = find_name(*table, typed);
-        if (!entry)
-            return dos_error::file_not_found;
-        name = entry->host;
-    }
     struct stat st;
-    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return dos_error::file_not_found;
+    const bool named_exactly =
+        typed != "." && typed != ".." && ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!named_exactly) {
+        if (auto table = table_at(host_path(place), *place_info, dir_fd)) {
+            const NameEntry* entry = find_name(*table, typed);
+            if (!entry)
+                return dos_error::file_not_found;
+            name = entry->host;
+        }
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return dos_error::file_not_found;
+    }
     if (S_ISLNK(st.st_mode)) {
         // A link to a file of the drive is the file; a link to a directory or out of the drive
         // is not part of the drive.

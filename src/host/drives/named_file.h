@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The file a driver's command line names, as the user saw it: Quorel hands the driver the host
-// file behind the DOS path it built, and quorel-hostpath sends that very file or refuses.
+// file behind the DOS path it built, and the driver sends that very file or refuses.
 // Between the listing the user chose from and the driver's own look at the directory, a new
 // file can take over an alias (aliases are numbered in host-name order), so the driver's
 // lookup alone could name another file.
 #pragma once
 
+#include "contract/environment_names.h"
 #include "host/drives/drive_view.h"
 
 #include <sys/stat.h>
@@ -17,10 +18,10 @@
 
 namespace quorel {
 
-// The environment variables that carry it.
-inline constexpr const char* named_file_dos_variable = "QUOREL_FILE";        // the DOS path, as on the command line
-inline constexpr const char* named_file_host_variable = "QUOREL_FILE_HOST";  // the host path behind it
-inline constexpr const char* named_file_id_variable = "QUOREL_FILE_ID";      // "DEVICE:INODE" of that file
+// The environment variables that carry it (contract/environment_names.h).
+inline constexpr const char* named_file_dos_variable = picked_dos_variable;
+inline constexpr const char* named_file_host_variable = picked_host_variable;
+inline constexpr const char* named_file_id_variable = picked_id_variable;
 
 struct NamedFile {
     std::string dos_path;

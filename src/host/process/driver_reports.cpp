@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/process/driver_reports.h"
 
+#include "contract/note.h"
 #include "host/drives/full_io.h"
 
 #include <fcntl.h>
@@ -104,24 +105,6 @@ BoundedRead read_bounded(const std::string& path, std::uintmax_t from, std::size
         read.problem = BoundedRead::Problem::too_long;
     }
     return read;
-}
-
-std::string last_note_line(std::string_view note) {
-    while (!note.empty()) {
-        const auto start = note.rfind('\n');
-        std::string_view line = start == std::string_view::npos ? note : note.substr(start + 1);
-        note = note.substr(0, start == std::string_view::npos ? 0 : start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.remove_suffix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
-        if (line.empty()) continue;
-        std::string shown(line);
-        for (char& c : shown)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-        return shown;
-    }
-    return {};
 }
 
 DriverReports::DriverReports(const std::map<std::string, std::string>& settings,

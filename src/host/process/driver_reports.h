@@ -29,10 +29,6 @@ struct BoundedRead {
 // reported too_long. Anything but a regular file is not_regular and is not read.
 BoundedRead read_bounded(const std::string& path, std::uintmax_t from, std::size_t limit, bool last = false);
 
-// The last non-empty line of a note, every control character shown as '?', blanks at its ends
-// taken off.
-std::string last_note_line(std::string_view note);
-
 // The report files of one driver run, from before the run to after it.
 class DriverReports {
 public:

@@ -37,8 +37,12 @@ ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::strin
         program_directory = installed_driver_directory(environment_);
         file = choose_installed_driver(program_directory, name);
     }
-    if (!file)
+    if (!file) {
+        // Every directory searched is named, so a driver installed elsewhere can be found.
+        if (refusal.outcome == ExecResult::Outcome::not_found && !program_directory.empty())
+            refusal.message += ", nor in " + program_directory;
         return refusal;
+    }
     ChildLaunch launch;
     launch.program = joined_host_path(program_directory, file->host_name);
     launch.shown_name = file->shown_name;

@@ -4,6 +4,7 @@
 // one; when the directory holds none of them, the installed driver of that name.
 #pragma once
 
+#include "contract/reserved_names.h"
 #include "host/drives/name_table.h"
 #include "platform/dos.h"
 
@@ -14,10 +15,6 @@
 #include <vector>
 
 namespace quorel {
-
-// The file names the run rule tries for `name`, in order: the name as it stands when it has an
-// extension, else NAME.com, NAME.exe and NAME.
-std::vector<std::string> run_rule_names(std::string_view name);
 
 struct DriverFile {
     std::string host_name;
@@ -31,8 +28,12 @@ std::optional<DriverFile> choose_driver(const NameTable& table, const std::strin
                                         ExecResult& refusal);
 
 // Where the installed drivers are: QUOREL_DRIVER_DIR when set (empty: none), else the
-// directory the build installs them in.
+// directory they are installed in, found from where the running program itself lies.
 std::string installed_driver_directory(const std::map<std::string, std::string>& environment);
+
+// The directory `from_program` names seen from the directory of the program `executable` (an
+// absolute `from_program` as it stands); "" when the executable is not known.
+std::string directory_from_program(std::string_view executable, std::string_view from_program);
 
 // The driver `name` among the installed ones of `directory`, by the same rule: nothing when
 // the directory has none that can run.
