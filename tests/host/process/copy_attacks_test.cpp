@@ -63,11 +63,30 @@ struct CopyAttack : DosFixture {
         machine.video = Video{};
         dos().run_command(command);
     }
+    // Lists nothing, asks "Overwrite ..." and, while it waits, swaps C:\NEW.TXT for what
+    // `swap` makes in its place: nothing of it is read.
+    void swapped_in_place_stays_unread(const char* what, const std::function<void(const fs::path&)>& swap);
 };
+
+void CopyAttack::swapped_in_place_stays_unread(const char* what, const std::function<void(const fs::path&)>& swap) {
+    fs::remove_all(c / "new.txt");
+    write_file(c / "new.txt", "listed");
+    write_file(d / "new.txt", "old");
+    machine.keyboard.then([&] {
+        fs::remove(c / "new.txt");
+        swap(c / "new.txt");
+    });
+    machine.keyboard.type("y");
+    run("copy \\NEW.TXT D:");
+    EXPECT_EQ(output(), (Lines{"Overwrite D:NEW.TXT (Yes/No)?Y", "File not found - NEW.TXT", none_copied})) << what;
+    EXPECT_EQ(read_file(d / "new.txt"), "old") << what;
+    EXPECT_EQ(files_in(d), Lines{"new.txt"}) << what;
+    EXPECT_FALSE(holds_secret(d)) << what;
+}
 
 // While "Overwrite ... (Yes/No)?" waits, the named source is swapped for something else.
 TEST_F(CopyAttack, ASourceSwappedWhileTheQuestionWaitsIsNotRead) {
-    struct Case {
+    const struct {
         const char* what;
         std::function<void(const fs::path&)> swap;
     } cases[] = {
@@ -75,20 +94,24 @@ TEST_F(CopyAttack, ASourceSwappedWhileTheQuestionWaitsIsNotRead) {
         {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
         {"another file", [](const fs::path& p) { write_file(p, "another file"); }},
     };
-    for (const auto& k : cases) {
-        fs::remove_all(c / "new.txt");
-        write_file(c / "new.txt", "listed");
-        write_file(d / "new.txt", "old");
-        machine.keyboard.then([&] {
-            fs::remove(c / "new.txt");
-            k.swap(c / "new.txt");
+    for (const auto& k : cases)
+        swapped_in_place_stays_unread(k.what, k.swap);
+    // Mounted over the name (as root only): a device, and a file from outside the drive.
+    if (::geteuid() != 0)
+        return;
+    const struct {
+        const char* what;
+        fs::path bound;
+    } mounts[] = {{"/dev/zero bound over it", "/dev/zero"}, {"a file outside bound over it", outside / "secret.txt"}};
+    for (const auto& m : mounts) {
+        bool mounted = false;
+        swapped_in_place_stays_unread(m.what, [&](const fs::path& p) {
+            write_file(p, "");
+            mounted = ::mount(m.bound.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) == 0;
         });
-        machine.keyboard.type("y");
-        run("copy \\NEW.TXT D:");
-        EXPECT_EQ(output(), (Lines{"Overwrite D:NEW.TXT (Yes/No)?Y", "File not found - NEW.TXT", none_copied})) << k.what;
-        EXPECT_EQ(read_file(d / "new.txt"), "old") << k.what;
-        EXPECT_EQ(files_in(d), Lines{"new.txt"}) << k.what;
-        EXPECT_FALSE(holds_secret(d)) << k.what;
+        EXPECT_TRUE(mounted) << m.what;
+        if (mounted)
+            ::umount((c / "new.txt").c_str());
     }
 }
 
