@@ -36,7 +36,8 @@ struct CopyOutcome {
     int error = 0; // the errno of a failed read or write
 };
 
-// Copies everything `in` gives into `out`.
+// Copies everything `in` gives into `out`. The reading is done by a thread of its own, so
+// even a read that never returns (a file system that hangs) is given up after `stall_ms`.
 CopyOutcome copy_stream(int in, int out, const CopyWatch& watch);
 
 // The file being written in the destination directory, until it is put in place.

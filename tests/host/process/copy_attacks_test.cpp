@@ -264,6 +264,16 @@ TEST(CopyStream, ASourceThatGivesNoMoreIsGivenUpAndTheUserIsHeard) {
     char got[8] = {};
     EXPECT_EQ(::read(out[0], got, sizeof got), 4);
 
+    // A read that does not return at all (a pipe that blocks stands for a file system that
+    // hangs) is given up as well.
+    int blocking[2];
+    ASSERT_EQ(::pipe(blocking), 0);
+    const auto blocked_start = std::chrono::steady_clock::now();
+    EXPECT_EQ(copy_stream(blocking[0], out[1], watch).end, CopyEnd::stalled);
+    EXPECT_LT(std::chrono::steady_clock::now() - blocked_start, std::chrono::seconds(5));
+    ::close(blocking[1]); // the reading given up ends with its read
+    ::close(blocking[0]);
+
     int looks = 0;
     watch.stall_ms = 60'000;
     watch.stop_asked = [&] { return ++looks == 3; };
