@@ -60,7 +60,9 @@ TEST_F(ReceiveDirectoryTest, AnExistingFileStaysUnlessReplacingWasAskedFor) {
         ASSERT_TRUE(kept) << error;
         EXPECT_EQ(*kept, k.new_kept_as);
         EXPECT_EQ(read_file(dl / k.new_kept_as), "the new file");
-        if (k.old_kept_as) EXPECT_EQ(read_file(dl / k.old_kept_as), "the old file");
+        if (k.old_kept_as) {
+            EXPECT_EQ(read_file(dl / k.old_kept_as), "the old file");
+        }
     }
 }
 
