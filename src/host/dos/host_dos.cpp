@@ -64,6 +64,9 @@ public:
     ExecResult exec(std::string_view name, const std::vector<std::string>& args) override {
         return programs_.exec(name, args);
     }
+    ExecResult exec_watched(std::string_view name, const std::vector<std::string>& args, DriverWatch& watch) override {
+        return programs_.exec(name, args, &watch);
+    }
     ExecResult run_shell(std::string_view program, std::string_view argv0) override {
         return programs_.run_shell(program, argv0);
     }

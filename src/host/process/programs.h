@@ -29,7 +29,7 @@ public:
     DosPrograms(const DosPrograms&) = delete;
     DosPrograms& operator=(const DosPrograms&) = delete;
 
-    ExecResult exec(std::string_view name, const std::vector<std::string>& args);
+    ExecResult exec(std::string_view name, const std::vector<std::string>& args, DriverWatch* watch = nullptr);
     ExecResult run_shell(std::string_view program, std::string_view argv0);
     void run_command(std::string_view command_line);
 
