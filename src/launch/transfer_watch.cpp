@@ -6,7 +6,13 @@ namespace quorel {
 namespace {
 
 constexpr std::uint8_t ctrl_c = 3;
+constexpr std::uint8_t ctrl_backslash = 0x1C; // taken as Ctrl-C, as SIGQUIT is taken as SIGINT
 constexpr std::uint8_t escape = 27;
+
+bool asks_to_end(const KeyEvent& key) {
+    if (key.mouse_button == 2) return true; // right click is Esc
+    return key.mouse_button == 0 && (key.ascii == escape || key.ascii == ctrl_c || key.ascii == ctrl_backslash);
+}
 
 } // namespace
 
@@ -37,6 +43,7 @@ void TransferWatch::progress(std::string_view bytes) {
 
 bool TransferWatch::user_ends() {
     const bool yes = yes_no_box(session_.kit, -1, -1, end_question, 1) == 2;
+    break_latch_ = 0; // a Ctrl-C while the question stood asked the same
     changed_ = true;
     if (!yes) return false;
     state_.ended_by_user = true;
@@ -50,8 +57,7 @@ bool TransferWatch::tick() {
     while (keyboard.key_ready()) {
         const KeyEvent key = keyboard.read_key();
         // Every other key is the window's and does nothing: none is left for the screen after.
-        if (key.mouse_button == 0 && (key.ascii == escape || key.ascii == ctrl_c) && user_ends()) return true;
-        if (key.mouse_button == 2 && user_ends()) return true; // right click is Esc
+        if (asks_to_end(key) && user_ends()) return true;
     }
     if (break_latch_) {
         break_latch_ = 0;

@@ -68,7 +68,8 @@ std::string joined_at(std::string line, std::size_t col, std::string_view more) 
 std::vector<std::string> full_lines(const TransferState& state, const TransferFigures& figures) {
     const ProgressRecord record = state.record.value_or(ProgressRecord{});
     std::vector<std::string> lines;
-    lines.push_back(labelled(state.upload ? "Upload" : "Download", "with " + state.protocol));
+    lines.push_back(std::string(static_cast<std::size_t>(label_col), ' ') + (state.upload ? "Upload" : "Download") +
+                    " with " + state.protocol);
     lines.push_back(joined_at(labelled("File:", record.file.empty() ? "-" : shown_name(state, record.file, 44)), 60,
                               file_count_text(record)));
     lines.push_back(joined_at(labelled("Size:", size_text(record.file_size)), 40,

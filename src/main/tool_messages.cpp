@@ -27,7 +27,12 @@ std::vector<std::string> tool_message_lines(std::string_view tool_text, std::str
         at = end + 1;
     }
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    if (!driver_note.empty()) lines.push_back(utf8_to_cp437(driver_note).value_or(std::string(driver_note)));
+    // The driver's note ends the text; a driver that also wrote it among its messages leaves
+    // it there once.
+    if (!driver_note.empty()) {
+        std::string note = utf8_to_cp437(driver_note).value_or(std::string(driver_note));
+        if (lines.empty() || lines.back() != note) lines.push_back(std::move(note));
+    }
     return lines;
 }
 
@@ -46,7 +51,10 @@ void show_tool_messages(Session& session, const std::vector<std::string>& lines)
             if (text.size() > static_cast<std::size_t>(screen_cols)) text.resize(static_cast<std::size_t>(screen_cols));
             put_text(session.screen, first_text_row + row, 0, text, normal);
         }
-        put_text(session.screen, screen_rows - 1, 0, tool_messages_help, normal);
+        const int shown_last = std::min(top + page_rows, count);
+        const std::string where = "Lines " + std::to_string(count == 0 ? 0 : top + 1) + "-" +
+                                  std::to_string(shown_last) + " of " + std::to_string(count) + "    ";
+        put_text(session.screen, screen_rows - 1, 0, where + std::string(tool_messages_help), normal);
         const int key = get_key(kit);
         if (key == 27 || key == 13 || key == 'l' || key == 'L') return;
         if (key == -scan::up) top = std::max(0, top - 1);

@@ -17,7 +17,8 @@ inline constexpr std::string_view tool_messages_help = "Up, Down, PgUp, PgDn, Ho
 // The lines shown: the kept text's lines, then the driver's note as the last line.
 std::vector<std::string> tool_message_lines(std::string_view tool_text, std::string_view driver_note);
 
-// Shows `lines` over the whole screen from their end until Esc, Enter or L.
+// Shows `lines` over the whole screen from their end until Esc, Enter or L; the last row
+// tells which lines show ("Lines 24-46 of 46") and the keys.
 void show_tool_messages(Session& session, const std::vector<std::string>& lines);
 
 } // namespace quorel

@@ -22,7 +22,7 @@ constexpr std::size_t file_line_width = screen_cols - file_col; // up to column 
 constexpr std::size_t name_columns = 24, bytes_width = 12, cps_width = 7;
 constexpr int sweep_low = 100;
 constexpr int sweep_high = 500;
-constexpr std::string_view read_messages_prompt = "Press L for the tools' messages, any other key to end";
+constexpr std::string_view read_messages_prompt = "Press any key to end, L for the tools' messages";
 
 std::string why_not_started(const ExecResult& exec) {
     if (!exec.message.empty()) { // a sentence of its own on the screen

@@ -173,7 +173,10 @@ void end_running_child() noexcept {
         // The program keeps the terminal: the child reads nothing from it and writes to it
         // only through the program.
         const int empty = ::open("/dev/null", O_RDONLY);
-        if (empty >= 0) ::dup2(empty, 0);
+        if (empty > 0) {
+            ::dup2(empty, 0);
+            ::close(empty);
+        }
         if (launch.watched.output >= 0) {
             ::dup2(launch.watched.output, 1);
             ::dup2(launch.watched.output, 2);
