@@ -63,11 +63,19 @@ class Bench:
         self.quorel = os.path.join(self.build, "quorel")
         self.scan_tool = os.path.join(self.build, "bench", "quorel-bench-scan")
         self.rows = []
+        # Even `quorel x` needs a port that is there: an idle pseudo-terminal stands for COM1.
+        self._line_master, self._line_slave = os.openpty()
+        self.line = os.ttyname(self._line_slave)
+        # Lock files of the benchmarks' own: one another program left in the shared directory
+        # for an earlier device of the same number would make the line in use.
+        self.locks = os.path.join(self.data, "locks")
+        os.makedirs(self.locks, exist_ok=True)
 
     # --- helpers ------------------------------------------------------------------------------
     def env(self, drives, **extra):
         e = dict(os.environ)
-        e.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "QUOREL_DRIVES": drives})
+        e.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "QUOREL_DRIVES": drives,
+                  "QUOREL_COM1": self.line, "QUOREL_COM2": "", "QUOREL_LOCK_DIR": self.locks})
         e.pop("NO_COLOR", None)
         e.update(extra)
         return e
@@ -80,7 +88,7 @@ class Bench:
             f.write(config_bytes(letters, "C:", "C:"))
         return d
 
-    def add(self, figure, unit, quorel, peer, goal, lower_is_better=True, goal_kind="ratio", note="", required=False):
+    def add(self, figure, unit, quorel, peer, goal, lower_is_better=True, goal_kind="ratio", note=""):
         q = summary(quorel) if quorel else None
         p = summary(peer) if peer else None
         ratio = None
@@ -96,7 +104,7 @@ class Bench:
         self.rows.append({"figure": figure, "unit": unit, "quorel": q, "peer": p, "ratio": ratio,
                           "goal": ("<= " if lower_is_better else ">= ") + f"{goal:g}" +
                           ("" if goal_kind == "ratio" else " " + unit),
-                          "goal_kind": goal_kind, "met": met, "note": note, "required": required})
+                          "goal_kind": goal_kind, "met": met, "note": note})
 
     # --- 1 to 3: scans over the drive view -------------------------------------------------------
     def side_by_side(self, quorel_argv, peer_argv):
@@ -182,6 +190,34 @@ class Bench:
                  goal_kind="absolute")
         self.add("Leaving: Escape in the main menu to the program's end", "ms", [v * 1000 for v in to_exit], None,
                  50, goal_kind="absolute", note="includes the 35 ms a lone Esc waits for the rest of a key sequence")
+
+    def crowded_startup(self):
+        """Start-up to the drawn main menu in a working directory of 1,000,000 entries, against
+        an empty one, run in turn so both meet the same load: neither time nor memory may grow
+        with the directory."""
+        crowded = datagen.crowded(self.data)
+        with open(os.path.join(crowded, "quorel.cfg"), "wb") as f:
+            f.write(config_bytes("i", "C:", "C:"))
+        empty = self.scratch("crowded-beside")
+        times = {crowded: [], empty: []}
+        peaks = {crowded: [], empty: []}
+        for _ in range(self.runs):
+            for d in (crowded, empty):
+                s = self.start(d, f"C={d}")
+                try:
+                    times[d].append(s.wait_for_text("Shell to system", timeout=60) * 1000)
+                    with open(f"/proc/{s.pid}/status") as f:
+                        peak_kb = next(int(l.split()[1]) for l in f if l.startswith("VmHWM:"))
+                    peaks[d].append(peak_kb / 1024)
+                    s.send(b"\x1b")
+                    s.wait_exit()
+                finally:
+                    s.close()
+        label = f"{datagen.CROWDED_ENTRIES:,} entries in the working dir (vs none)"
+        note = "exec to the drawn main menu"
+        self.add(f"Start-up, {label}", "ms", times[crowded], times[empty], 20, goal_kind="absolute", note=note)
+        self.add(f"Peak memory at start-up, {datagen.CROWDED_ENTRIES:,} entries (vs none)", "MB", peaks[crowded], peaks[empty], 8, goal_kind="absolute",
+                 note=note + "; VmHWM")
 
     def move_cost(self, s, key):
         s.quiet(0.1)
@@ -347,9 +383,9 @@ while at < size:
             finally:
                 s.close()
         self.add("CPU while the transfer window follows 115,200 bps for 10 s", "% of a core", cpu, None, 1,
-                 goal_kind="absolute", required=True, note="a record every 100 ms")
+                 goal_kind="absolute", note="a record every 100 ms")
         self.add("Bytes to the terminal meanwhile", "bytes/s", traffic, None, 2048, goal_kind="absolute",
-                 required=True, note="only the changed cells, at most 10 redraws a second")
+                 note="only the changed cells, at most 10 redraws a second")
 
     # --- 7: a real transfer ----------------------------------------------------------------------
     def transfer(self):
@@ -365,7 +401,7 @@ while at < size:
         with open(os.path.join(d, "PAYLOAD.BIN"), "wb") as f:
             f.write(os.urandom(size))
         subprocess.run([os.path.join(HERE, "..", "scripts", "quorel-drivers"), d], check=True,
-                       stdout=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, env=dict(os.environ, QUOREL_BUILD=self.build))
         received = os.path.join(d, "received")
         line = os.path.join(d, "line")
         os.makedirs(line)
@@ -435,7 +471,7 @@ while at < size:
     def _quorel_sz(self, d, line, received):
         peer, rz = self._peer_rz(line, received)
         s = self.start(d, f"C={d}", args=(), QUOREL_COM1=f"{line}/com1", QUOREL_COM1_CARRIER="1",
-                       QUOREL_COM2="/nonexistent", QUOREL_HOSTPATH=os.path.join(self.build, "quorel-hostpath"))
+                       QUOREL_COM2="/nonexistent")
         try:
             to_upload_prompt(s)
             s.send(b"PAYLOAD.BIN")
@@ -472,7 +508,7 @@ while at < size:
                 missed.append(r["figure"])
         print()
         print("goals missed: " + (", ".join(missed) if missed else "none"))
-        return [r["figure"] for r in self.rows if r.get("required") and r["met"] is not True]
+        return missed
 
 
 def main():
@@ -483,8 +519,9 @@ def main():
     ap.add_argument("--only", nargs="*")
     args = ap.parse_args()
     b = Bench(args)
-    steps = [("tree", b.tree_scan), ("files", b.file_list), ("startup", b.startup),
-             ("traffic", b.screen_traffic), ("scanscreen", b.scan_screen), ("waiting", b.waiting_cpu), ("window", b.transfer_window), ("transfer", b.transfer)]
+    steps = [("tree", b.tree_scan), ("files", b.file_list), ("startup", b.startup), ("crowded", b.crowded_startup),
+             ("traffic", b.screen_traffic), ("scanscreen", b.scan_screen), ("waiting", b.waiting_cpu),
+             ("window", b.transfer_window), ("transfer", b.transfer)]
     for name, fn in steps:
         if args.only and name not in args.only:
             continue
@@ -494,10 +531,10 @@ def main():
         except Exception as e:  # a broken measurement shows in the table, the others still run
             b.rows.append({"figure": name, "unit": "", "quorel": None, "peer": None, "ratio": None,
                            "goal": "", "goal_kind": "", "met": False, "note": f"error: {e}".splitlines()[0]})
-    failed = b.report(os.path.join(HERE, "results.json"))
-    if failed:
-        print("required goals missed: " + ", ".join(failed), file=sys.stderr)
-        sys.exit(1)
+    missed = b.report(os.path.join(HERE, "results.json"))
+    for figure in missed:
+        print(f"bench: goal missed: {figure}", file=sys.stderr)
+    sys.exit(1 if missed else 0)
 
 
 if __name__ == "__main__":

@@ -71,6 +71,7 @@ public:
 
     bool key_ready() override;
     KeyEvent read_key() override;
+    bool take_waiting(std::uint8_t ascii) override;
     void set_mouse(bool on) override { mouse_on = on; }
 
     bool empty() const { return steps_.empty(); }
@@ -112,6 +113,7 @@ public:
         ++drivers_watched;
         if (on_release) on_release();
     }
+    volatile int* break_trap() const override { return keyboard_.break_latch; }
     int released = 0;
     int drivers_watched = 0;
     int reclaimed = 0;
