@@ -65,6 +65,10 @@ public:
                     std::optional<std::size_t> picked = std::nullopt) override {
         return programs_.exec(name, args, picked);
     }
+    ExecResult exec_watched(std::string_view name, const std::vector<std::string>& args, DriverWatch& watch,
+                            std::optional<std::size_t> picked = std::nullopt) override {
+        return programs_.exec(name, args, picked, &watch);
+    }
     ExecResult run_shell(std::string_view program, std::string_view argv0) override {
         return programs_.run_shell(program, argv0);
     }

@@ -7,6 +7,9 @@
 #include "host/process/driver_reports.h"
 #include "host/process/run_rule.h"
 
+#include "contract/environment_names.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +26,40 @@ std::vector<std::string> DosPrograms::child_environment() const {
     return out;
 }
 
+namespace {
+
+// The progress pipe and the messages file of a watched run; every descriptor is close-on-exec
+// here (the child opens its end to itself alone) and closed when the run is over.
+struct WatchedRun {
+    ChildWatch pipes;
+    ~WatchedRun() {
+        for (int fd : {pipes.progress_read, pipes.progress_write, pipes.output})
+            if (fd >= 0) ::close(fd);
+    }
+};
+
+void open_watched_run(WatchedRun& run, DriverWatch* watch, DriverReports& reports,
+                      std::vector<std::string>& environment) {
+    if (!watch) return;
+    run.pipes.watch = watch;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+        ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        // The driver never waits for Quorel: a record that finds the pipe full is dropped.
+        ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        run.pipes.progress_read = ends[0];
+        run.pipes.progress_write = ends[1];
+        environment.push_back(std::string(progress_variable) + "=" + std::to_string(ends[1]));
+    }
+    const std::string messages = reports.keep_messages(environment);
+    if (!messages.empty()) run.pipes.output = ::open(messages.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (run.pipes.output < 0) run.pipes.output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
+} // namespace
+
 ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::string>& args,
-                             std::optional<std::size_t> picked) {
+                             std::optional<std::size_t> picked, DriverWatch* watch) {
     int drive = drives_->current_drive();
     const DirectoryPlace& place = drives_->current_place(drive);
     std::string directory = drives_->host_path(place);
@@ -69,6 +104,9 @@ ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::strin
 
     // The driver's log and its note: files of this run, read back without blocking.
     DriverReports reports(environment_, directory, launch.environment);
+    WatchedRun watched;
+    open_watched_run(watched, watch, reports, launch.environment);
+    launch.watched = watched.pipes;
     launch.temporary_files = reports.private_files();
     ExecResult result = run_child(launch, display_);
     reports.collect(result);

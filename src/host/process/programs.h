@@ -30,7 +30,8 @@ public:
     DosPrograms(const DosPrograms&) = delete;
     DosPrograms& operator=(const DosPrograms&) = delete;
 
-    ExecResult exec(std::string_view name, const std::vector<std::string>& args, std::optional<std::size_t> picked);
+    ExecResult exec(std::string_view name, const std::vector<std::string>& args, std::optional<std::size_t> picked,
+                    DriverWatch* watch = nullptr);
     ExecResult run_shell(std::string_view program, std::string_view argv0);
     void run_command(std::string_view command_line);
 
