@@ -284,3 +284,54 @@ keep_received() {
         fi
     done < <(find "$incoming" -mindepth 1 -maxdepth 1 -type f -printf '%C@ %f\0' | sort -z -n)
 }
+
+# read_picked_list @DOSPATH: fills picked_hosts and picked_dos with the host and DOS paths of
+# the files picked together, from the list Quorel made for this run (QUOREL_FILE_LIST), each
+# checked by quorel-hostpath as the one picked file is. When any of them fails, says why for
+# each and fails: then nothing of the batch is sent.
+read_picked_list() {
+    local tool why
+    picked_hosts=() picked_dos=()
+    tool=$(find_hostpath) || { fail "quorel-hostpath was not found (set QUOREL_HOSTPATH or put it on PATH)"; return 1; }
+    if ! "$tool" --list "$1" >"$scratch/picked" 2>"$scratch/picked-why"; then
+        while IFS= read -r why; do say "${why#quorel-hostpath: }"; done <"$scratch/picked-why"
+        why=$(head -n 1 "$scratch/picked-why")
+        fail "${why#quorel-hostpath: }; nothing was sent"
+        return 1
+    fi
+    mapfile -d '' -t picked_hosts <"$scratch/picked"
+    mapfile -t picked_dos <"$QUOREL_FILE_LIST"
+    if [ "${#picked_hosts[@]}" -ne "${#picked_dos[@]}" ] || [ "${#picked_hosts[@]}" -eq 0 ]; then
+        fail "the list of files $1 could not be read; nothing was sent"
+        return 1
+    fi
+    local i
+    for i in "${!picked_hosts[@]}"; do
+        [ -f "${picked_hosts[i]}" ] || { fail "${picked_dos[i]} is not a file; nothing was sent"; return 1; }
+        [ -r "${picked_hosts[i]}" ] || { fail "${picked_dos[i]} cannot be read; nothing was sent"; return 1; }
+    done
+}
+
+# log_picked_results LETTER ELAPSED SENT: one log line for each file of the batch, the first
+# SENT of them sent, the others failed.
+log_picked_results() {
+    local letter=$1 elapsed=$2 sent=$3 i
+    for i in "${!picked_hosts[@]}"; do
+        if [ "$i" -lt "$sent" ]; then
+            log_file_result "$letter" "$(file_size "${picked_hosts[i]}")" "$line_speed" "$elapsed" 0 "${picked_dos[i]}"
+        else
+            log_file_result E 0 "$line_speed" "$elapsed" 1 "${picked_dos[i]}"
+        fi
+    done
+}
+
+# log_refused SPEED ELAPSED TARGET: the failed log line of a run that sent nothing: one for
+# each file of the list when TARGET is one ("@..."), else one for TARGET.
+log_refused() {
+    local names=() name
+    case $3 in
+        @*) [ -r "${QUOREL_FILE_LIST:-}" ] && mapfile -t names <"$QUOREL_FILE_LIST" ;;
+    esac
+    [ "${#names[@]}" -gt 0 ] || names=("$3")
+    for name in "${names[@]}"; do log_file_result E 0 "$1" "$2" 1 "$name"; done
+}

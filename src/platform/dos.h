@@ -139,6 +139,17 @@ public:
     // joined by blanks after one blank they may not exceed 125 characters. The terminal is
     // handed to the child and taken back afterwards.
     virtual ExecResult exec(std::string_view name, const std::vector<std::string>& args) = 0;
+    // Runs a driver as exec does for files picked together: `listed` are their DOS paths in
+    // order, which the driver gets in a list file of the run, and `args` name that list
+    // ("@" and its DOS path) where the file goes. A DOS that cannot hand over a list refuses.
+    virtual ExecResult exec_with_list(std::string_view name, const std::vector<std::string>& args,
+                                      const std::vector<std::string>& listed) {
+        (void)name, (void)args, (void)listed;
+        ExecResult result;
+        result.outcome = ExecResult::Outcome::failed;
+        result.message = "this system cannot hand a driver a list of files";
+        return result;
+    }
     // Runs the command interpreter at `program` (a host path or a name found along PATH) with
     // `argv0` as its argument zero and no other argument, and waits for it.
     virtual ExecResult run_shell(std::string_view program, std::string_view argv0) = 0;

@@ -30,6 +30,10 @@ public:
     int remove(std::string_view p) override { return real_.remove(p); }
     int rename(std::string_view a, std::string_view b) override { return real_.rename(a, b); }
     ExecResult exec(std::string_view n, const std::vector<std::string>& a) override { return real_.exec(n, a); }
+    ExecResult exec_with_list(std::string_view n, const std::vector<std::string>& a,
+                              const std::vector<std::string>& l) override {
+        return real_.exec_with_list(n, a, l);
+    }
     ExecResult run_shell(std::string_view p, std::string_view a) override { return real_.run_shell(p, a); }
     void run_command(std::string_view c) override { real_.run_command(c); }
     std::optional<std::string> getenv(std::string_view n) override { return real_.getenv(n); }

@@ -64,6 +64,10 @@ public:
     ExecResult exec(std::string_view name, const std::vector<std::string>& args) override {
         return programs_.exec(name, args);
     }
+    ExecResult exec_with_list(std::string_view name, const std::vector<std::string>& args,
+                              const std::vector<std::string>& listed) override {
+        return programs_.exec(name, args, listed);
+    }
     ExecResult run_shell(std::string_view program, std::string_view argv0) override {
         return programs_.run_shell(program, argv0);
     }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "host/process/programs.h"
 
+#include "contract/picked_files.h"
 #include "host/drives/named_file.h"
 #include "host/process/child_process.h"
 #include "host/process/command_interpreter.h"
 #include "host/process/driver_reports.h"
+#include "host/process/picked_list.h"
 #include "host/process/run_rule.h"
 
 #include <sys/stat.h>
@@ -15,15 +17,17 @@ namespace quorel {
 std::vector<std::string> DosPrograms::child_environment() const {
     std::map<std::string, std::string> environment = environment_;
     environment["QUOREL_DRIVES"] = format_drive_map(drives_->drive_map());
-    for (const char* name : {named_file_dos_variable, named_file_host_variable, named_file_id_variable})
-        environment.erase(name); // only a driver's own command line names its file
+    for (const char* name : {named_file_dos_variable, named_file_host_variable, named_file_id_variable,
+                             picked_list_variable, picked_identities_variable})
+        environment.erase(name); // only a driver's own command line names its files
     std::vector<std::string> out;
     for (const auto& [name, value] : environment)
         out.push_back(name + "=" + value);
     return out;
 }
 
-ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::string>& args) {
+ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::string>& args,
+                             const std::vector<std::string>& listed) {
     int drive = drives_->current_drive();
     const DirectoryPlace& place = drives_->current_place(drive);
     std::string directory = drives_->host_path(place);
@@ -53,7 +57,9 @@ ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::strin
     launch.arguments.insert(launch.arguments.end(), args.begin(), args.end());
     launch.working_directory = directory;
     launch.environment = child_environment();
-    if (auto named = entries_->named_file(args)) {
+    if (!listed.empty()) {
+        // The list's "@" argument is no file of the drives: the list names the files.
+    } else if (auto named = entries_->named_file(args)) {
         launch.environment.push_back(std::string(named_file_dos_variable) + "=" + named->dos_path);
         launch.environment.push_back(std::string(named_file_host_variable) + "=" + named->host_path);
         launch.environment.push_back(std::string(named_file_id_variable) + "=" + named->id);
@@ -64,6 +70,15 @@ ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::strin
     // The driver's log and its note: files of this run, read back without blocking.
     DriverReports reports(environment_, directory, launch.environment);
     launch.temporary_files = reports.private_files();
+    if (!listed.empty()) {
+        if (auto why = hand_over_picked_list(*drives_, *entries_, args, listed, launch)) {
+            ExecResult result;
+            result.outcome = ExecResult::Outcome::failed;
+            result.program = launch.program;
+            result.message = *why;
+            return result;
+        }
+    }
     ExecResult result = run_child(launch, display_);
     reports.collect(result);
     return result;

@@ -29,7 +29,9 @@ public:
     DosPrograms(const DosPrograms&) = delete;
     DosPrograms& operator=(const DosPrograms&) = delete;
 
-    ExecResult exec(std::string_view name, const std::vector<std::string>& args);
+    // `listed`: the DOS paths of files picked together, handed over in a list (picked_list.h).
+    ExecResult exec(std::string_view name, const std::vector<std::string>& args,
+                    const std::vector<std::string>& listed = {});
     ExecResult run_shell(std::string_view program, std::string_view argv0);
     void run_command(std::string_view command_line);
 
