@@ -63,11 +63,15 @@ class Bench:
         self.quorel = os.path.join(self.build, "quorel")
         self.scan_tool = os.path.join(self.build, "bench", "quorel-bench-scan")
         self.rows = []
+        # Even `quorel x` needs a port that is there: an idle pseudo-terminal stands for COM1.
+        self._line_master, self._line_slave = os.openpty()
+        self.line = os.ttyname(self._line_slave)
 
     # --- helpers ------------------------------------------------------------------------------
     def env(self, drives, **extra):
         e = dict(os.environ)
-        e.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "QUOREL_DRIVES": drives})
+        e.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "QUOREL_DRIVES": drives,
+                  "QUOREL_COM1": self.line, "QUOREL_COM2": ""})
         e.pop("NO_COLOR", None)
         e.update(extra)
         return e
@@ -182,6 +186,34 @@ class Bench:
                  goal_kind="absolute")
         self.add("Leaving: Escape in the main menu to the program's end", "ms", [v * 1000 for v in to_exit], None,
                  50, goal_kind="absolute", note="includes the 35 ms a lone Esc waits for the rest of a key sequence")
+
+    def crowded_startup(self):
+        """Start-up to the drawn main menu in a working directory of 1,000,000 entries, against
+        an empty one, run in turn so both meet the same load: neither time nor memory may grow
+        with the directory."""
+        crowded = datagen.crowded(self.data)
+        with open(os.path.join(crowded, "quorel.cfg"), "wb") as f:
+            f.write(config_bytes("i", "C:", "C:"))
+        empty = self.scratch("crowded-beside")
+        times = {crowded: [], empty: []}
+        peaks = {crowded: [], empty: []}
+        for _ in range(self.runs):
+            for d in (crowded, empty):
+                s = self.start(d, f"C={d}")
+                try:
+                    times[d].append(s.wait_for_text("Shell to system", timeout=60) * 1000)
+                    with open(f"/proc/{s.pid}/status") as f:
+                        peak_kb = next(int(l.split()[1]) for l in f if l.startswith("VmHWM:"))
+                    peaks[d].append(peak_kb / 1024)
+                    s.send(b"\x1b")
+                    s.wait_exit()
+                finally:
+                    s.close()
+        label = f"{datagen.CROWDED_ENTRIES:,} entries in the working dir (vs none)"
+        note = "exec to the drawn main menu"
+        self.add(f"Start-up, {label}", "ms", times[crowded], times[empty], 20, goal_kind="absolute", note=note)
+        self.add(f"Peak memory at start-up, {datagen.CROWDED_ENTRIES:,} entries (vs none)", "MB", peaks[crowded], peaks[empty], 8, goal_kind="absolute",
+                 note=note + "; VmHWM")
 
     def move_cost(self, s, key):
         s.quiet(0.1)
@@ -415,6 +447,7 @@ class Bench:
                 missed.append(r["figure"])
         print()
         print("goals missed: " + (", ".join(missed) if missed else "none"))
+        return missed
 
 
 def main():
@@ -425,7 +458,7 @@ def main():
     ap.add_argument("--only", nargs="*")
     args = ap.parse_args()
     b = Bench(args)
-    steps = [("tree", b.tree_scan), ("files", b.file_list), ("startup", b.startup),
+    steps = [("tree", b.tree_scan), ("files", b.file_list), ("startup", b.startup), ("crowded", b.crowded_startup),
              ("traffic", b.screen_traffic), ("scanscreen", b.scan_screen), ("waiting", b.waiting_cpu), ("transfer", b.transfer)]
     for name, fn in steps:
         if args.only and name not in args.only:
@@ -436,7 +469,10 @@ def main():
         except Exception as e:  # a broken measurement shows in the table, the others still run
             b.rows.append({"figure": name, "unit": "", "quorel": None, "peer": None, "ratio": None,
                            "goal": "", "goal_kind": "", "met": False, "note": f"error: {e}".splitlines()[0]})
-    b.report(os.path.join(HERE, "results.json"))
+    missed = b.report(os.path.join(HERE, "results.json"))
+    for figure in missed:
+        print(f"bench: goal missed: {figure}", file=sys.stderr)
+    sys.exit(1 if missed else 0)
 
 
 if __name__ == "__main__":

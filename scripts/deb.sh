@@ -4,7 +4,8 @@
 #   scripts/deb.sh     (make deb)
 # The tree is copied to a scratch directory (dpkg-buildpackage writes its results beside the
 # source directory) without build directories or version-control files; the package and its
-# build records end up in build-deb/. Lintian's errors fail the run; its warnings are shown.
+# build records end up in build-deb/. Any lintian tag, pedantic ones included, fails the run
+# unless debian/ overrides it with the reason beside it.
 set -euo pipefail
 
 root=$(readlink -f -- "$(dirname -- "$0")/..")
@@ -54,6 +55,6 @@ translated=$(cd "$work" && env -u QUOREL_HOSTPATH PATH=/usr/bin:/bin QUOREL_DRIV
 echo "ok"
 
 echo "== lintian =="
-# Errors fail; warnings and the rest are listed with their explanations.
-lintian --info --display-info --fail-on error "$out/${name}_${version}_$arch.changes"
+# Every tag fails, pedantic ones included, but those overridden in debian/ with their reason.
+lintian --pedantic --info --display-info --fail-on error,warning,info,pedantic "$out/${name}_${version}_$arch.changes"
 echo "Built $deb"

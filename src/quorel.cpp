@@ -38,8 +38,8 @@ constexpr const char* usage_text =
     "  QUOREL_LOCK_DIR, QUOREL_DRIVER_DIR   lock files, installed drivers\n"
     "\n"
     "Keys: arrows, Home, End, PgUp, PgDn, Enter, Esc and the highlighted letters.\n"
-    "File browser: / or keypad + opens the menu bar, Alt+letter an entry; Ctrl-C\n"
-    "is the break key.\n"
+    "File browser: / or keypad + opens the menu bar, Alt+letter an entry. Ctrl-C\n"
+    "there ends Quorel (1) only as the tree is read (Refresh!); elsewhere at once.\n"
     "Manual: man quorel, man quorel-drivers (source tree: man -l doc/quorel.1)\n";
 
 // The single arguments that answer at once, before anything of the terminal or the working

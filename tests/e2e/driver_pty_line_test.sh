@@ -58,6 +58,7 @@ if tail != b"last-ack":
     failures.append(f"the other end got {tail!r} of the tool's last bytes")
 for f in failures:
     print("FAIL (driver_pty_line_test): " + f, file=sys.stderr)
+checks = 3  # the status, the block read, the last bytes
+print(f"driver_pty_line_test: {checks - len(failures)} passed, {len(failures)} failed")
 sys.exit(1 if failures else 0)
 HARNESS
-echo "driver_pty_line_test: 1 passed, 0 failed"

@@ -44,14 +44,22 @@ snapshot() {
 # The processes still holding the line or working in the drive, other than this shell, the line
 # pair, the peer, the pane's own shell and its tmux server.
 leftover_processes() {
-    local pane_pid=$1 server_pid=$2 pts pid target
+    local pane_pid=$1 server_pid=$2 pts pid target fd
     pts=$(readlink -f "$line")
     for pid in $(pgrep -u "$(id -u)"); do
         case " $$ $BASHPID $pane_pid $server_pid ${line_pair_pids[*]} " in *" $pid "*) continue ;; esac
         target=$(readlink "/proc/$pid/cwd" 2>/dev/null) || continue
-        if [[ $target == "$c"* ]] || ls -l "/proc/$pid/fd" 2>/dev/null | grep -q -F -- "-> $pts"; then
+        # Whole names only: /dev/pts/1 is not /dev/pts/12, nor is the drive c the directory cx.
+        if [[ $target == "$c" || $target == "$c"/* ]]; then
             printf '%s(%s) ' "$(ps -o comm= -p "$pid")" "$pid"
+            continue
         fi
+        for fd in "/proc/$pid/fd"/*; do
+            if [ "$(readlink "$fd" 2>/dev/null)" = "$pts" ]; then
+                printf '%s(%s) ' "$(ps -o comm= -p "$pid")" "$pid"
+                break
+            fi
+        done
     done
 }
 
@@ -178,6 +186,7 @@ round() {
     # The line: its speed as it was.
     [ "$(stty -F "$line" speed)" = "$speed_before" ] ||
         e2e_fail "$protocol: the line's speed became $(stty -F "$line" speed), was $speed_before"
+    e2e_pass "$protocol: the hostile batch was received under safe names and changed nothing else"
 }
 
 # The directory before each name in DSZLOG: DSZ is given the download path, PCKERMIT the path
@@ -198,4 +207,4 @@ safe=("${safe[@]:0:4}")
 } >"$E2E_DIR/kermit.ksc"
 logged_dir='C:\\'
 round c R kermit "$E2E_DIR/kermit.ksc" -Y -B -q
-echo "hostile_download_test: 3 passed, 0 failed"
+e2e_done 3

@@ -76,12 +76,21 @@ stopped="$(e2e_terminal_flags)"
 
 # The shell clears the screen and lets Quorel go on in the background: Quorel takes neither
 # the terminal's modes nor draws. Then `fg` brings it back, and it sends all of its screen again.
+# Quorel has looked at the terminal again once it has read (its wake-up) after `bg` and waits
+# again: anything it would draw has been sent by then.
+reads_of() { sed -n 's/^syscr: //p' "/proc/$QUOREL_PID/io"; }
+reads_grew() { [ "$(reads_of)" -gt "$1" ]; }
+waiting() { [ "$(state_of "$QUOREL_PID")" = S ]; }
+cleared() { ! e2e_screen_has "Shell to system"; }
 e2e_keys -l clear
 e2e_keys Enter
-sleep 0.3
+e2e_wait_until 5 "the shell clearing the screen" cleared
+reads_before="$(reads_of)"
 e2e_keys -l bg
 e2e_keys Enter
-sleep 0.5
+wait_state "$QUOREL_PID" SR "after bg"
+e2e_wait_until 5 "Quorel reading again after bg" reads_grew "$reads_before"
+e2e_wait_until 5 "Quorel waiting again after bg" waiting
 [ "$(e2e_terminal_flags)" = "1 0 0" ] || e2e_fail "in the background the flags are \"$(e2e_terminal_flags)\", expected \"1 0 0\""
 e2e_screen_has "Shell to system" && e2e_fail "Quorel drew its screen from the background"
 bring_back
@@ -97,7 +106,7 @@ done
 e2e_keys E
 e2e_expect_status 0
 e2e_expect_terminal_given_back
-echo "ok: SIGTSTP and fg in the main menu"
+e2e_pass "SIGTSTP and fg in the main menu"
 
 # --- Ctrl-Z while the driver has the terminal -----------------------------------------------
 rm -f "$E2E_DIR/driver.quit"
@@ -124,4 +133,5 @@ e2e_wait_for "Transfer Complete"
 e2e_keys Space
 e2e_expect_status 0
 e2e_expect_terminal_restored
-echo "ok: Ctrl-Z and fg while the driver runs"
+e2e_pass "Ctrl-Z and fg while the driver runs"
+e2e_done 2

@@ -24,4 +24,5 @@ e2e_expect_status 0
 peer_wait
 cmp -s "$E2E_DIR/peer/offered.bin" "$E2E_DIR/c/DL/offered.bin" || e2e_fail "the download path does not hold the offered bytes"
 [ -z "$(find "$E2E_DIR/c" -maxdepth 1 -iname 'dsz*')" ] || e2e_fail "a driver appeared in the working directory"
-echo "transfer_installed_driver_test: 1 passed, 0 failed"
+e2e_pass "a ZModem download through the installed driver"
+e2e_done 1

@@ -4,10 +4,12 @@
 // directory, and every file it hands over is the file the user picked: the DOS path it gives,
 // translated by quorel-hostpath as a driver does, opens that very file.
 #include "browser/browser_fixture.h"
+#include "support/deep_chain.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <set>
 
@@ -113,6 +115,22 @@ TEST_F(HostileTreeTest, LinkLoopsAreNotFollowedAndADeepTreeEnds) {
     EXPECT_GT(picked->size(), 64u);
     EXPECT_EQ(picked->substr(picked->size() - 19), "\\LEVEL39\\BOTTOM.TXT");
     EXPECT_EQ(read_file(hostpath(c(), c(), "C:" + *picked)), "bottom");
+}
+
+// A chain deeper than a host path can name: its deepest directory lists its file, and the
+// file's line is there to pick.
+TEST_F(HostileTreeTest, TheDeepestDirectoryBeyondPathMaxListsItsFile) {
+    DeepChain chain(c(), std::string(250, 'q'), 30);
+    ASSERT_GT(chain.host_length(), static_cast<std::size_t>(PATH_MAX));
+    chain.write("BOTTOM.TXT", "bottom");
+    keys().press(keys::end).press(keys::enter);
+    shoot().press(keys::escape).press(keys::escape);
+    EXPECT_EQ(browse(), std::nullopt);
+    ASSERT_EQ(shots.size(), 1u);
+    std::string screen;
+    for (int r = 0; r < screen_rows; ++r) screen += row(shots[0], r) + "\n";
+    EXPECT_EQ(screen.find("Directory is empty."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("BOTTOM.TXT          6 "), std::string::npos) << screen;
 }
 
 // 100,000 entries: the list opens, shows the first files in order and lets one be picked.

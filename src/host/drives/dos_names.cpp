@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace quorel {
 
@@ -82,10 +83,12 @@ static std::string alias_part(std::string_view text, std::size_t limit) {
     return out;
 }
 
-std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host_names) {
+namespace {
+// Shows each valid 8.3 name upper-cased and marks the rest for an alias; names equal but for
+// case all take aliases. Tells whether any name needs one.
+bool show_valid_names(const std::vector<std::string_view>& host_names, std::vector<std::string>& shown,
+                      std::vector<bool>& needs_alias) {
     const std::size_t n = host_names.size();
-    std::vector<std::string> shown(n);
-    std::vector<bool> needs_alias(n, true);
     std::vector<std::size_t> valid;
     valid.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -95,7 +98,6 @@ std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host
             valid.push_back(i);
         }
     }
-    // Names equal but for case all take aliases.
     std::sort(valid.begin(), valid.end(), [&](std::size_t a, std::size_t b) { return shown[a] < shown[b]; });
     bool any_alias = valid.size() < n;
     for (std::size_t at = 0; at < valid.size();) {
@@ -109,51 +111,77 @@ std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host
         }
         at = end;
     }
-    if (!any_alias)
+    return any_alias;
+}
+
+// The names no alias may take: the names shown as they are, and every host name, since a
+// lookup takes the host name first ("AB~1" shown for "AB" would open the file "AB~1").
+std::unordered_set<std::string> names_taken(const std::vector<std::string_view>& host_names,
+                                            const std::vector<std::string>& shown,
+                                            const std::vector<bool>& needs_alias) {
+    std::unordered_set<std::string> taken;
+    taken.reserve(host_names.size() * 3);
+    for (std::size_t i = 0; i < host_names.size(); ++i)
+        if (!needs_alias[i])
+            taken.insert(shown[i]);
+    for (std::string_view host : host_names)
+        taken.emplace(host);
+    return taken;
+}
+
+// The alias's base (at most eight characters, "_" when nothing is left) and its ".EXT" (or
+// nothing) from a host name, leading dots dropped.
+std::pair<std::string, std::string> alias_base_and_suffix(std::string_view name) {
+    std::size_t start = name.find_first_not_of('.');
+    std::string_view rest = start == std::string_view::npos ? std::string_view{} : name.substr(start);
+    std::size_t dot = rest.rfind('.');
+    std::string base = alias_part(rest.substr(0, dot), 8);
+    std::string ext = dot == std::string_view::npos ? std::string{} : alias_part(rest.substr(dot + 1), 3);
+    if (base.empty())
+        base.push_back('_');
+    return {base, ext.empty() ? std::string{} : '.' + ext};
+}
+
+// Counted per alias prefix, number length and extension: NAME~1 to NAME~9 on six characters,
+// then NAM~10 to NAM~99 on five, and so on. One counter per prefix actually used means names
+// that share a shortened prefix never probe past each other's numbers, so a directory of many
+// similar long names stays linear.
+using AliasCounters = std::unordered_map<std::string, std::uint64_t>;
+
+std::string next_alias(const std::string& base, const std::string& suffix, std::unordered_set<std::string>& taken,
+                       AliasCounters& next_number) {
+    std::uint64_t first = 1, last = 9;
+    for (std::size_t length = 1;; ++length, first = last + 1, last = last * 10 + 9) {
+        const std::string prefix = base.substr(0, length >= 7 ? 0 : 7 - length) + '~';
+        std::uint64_t& n = next_number.try_emplace(prefix + std::to_string(length) + suffix, first).first->second;
+        for (; n <= last; ++n) {
+            std::string alias = prefix + std::to_string(n) + suffix;
+            if (taken.insert(alias).second) {
+                ++n;
+                return alias;
+            }
+        }
+    }
+}
+} // namespace
+
+std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host_names) {
+    const std::size_t n = host_names.size();
+    std::vector<std::string> shown(n);
+    std::vector<bool> needs_alias(n, true);
+    if (!show_valid_names(host_names, shown, needs_alias))
         return shown;
     for (std::size_t i = 0; i < n; ++i)
         if (needs_alias[i])
             shown[i].clear();
-    std::unordered_set<std::string> taken;
-    taken.reserve(n * 3);
-    for (std::size_t i = 0; i < n; ++i)
-        if (!needs_alias[i])
-            taken.insert(shown[i]);
-    // Nor may an alias be another entry's host name: a lookup takes the host name first, so
-    // "AB~1" shown for "AB" would open the file "AB~1" (itself aliased beside "ab~1").
-    for (std::string_view host : host_names)
-        taken.emplace(host);
-
-    // Counted in host-name byte order per alias prefix, number length and extension: NAME~1 to
-    // NAME~9 on six characters, then NAM~10 to NAM~99 on five, and so on. Keeping one counter
-    // per prefix actually used means names that share a shortened prefix never probe past each
-    // other's numbers, so a directory of many similar long names stays linear.
-    std::unordered_map<std::string, std::uint64_t> next_number;
-    for (std::size_t i = 0; i < host_names.size(); ++i) {
+    std::unordered_set<std::string> taken = names_taken(host_names, shown, needs_alias);
+    // Aliases are given in host-name byte order.
+    AliasCounters next_number;
+    for (std::size_t i = 0; i < n; ++i) {
         if (!needs_alias[i])
             continue;
-        std::string_view name = host_names[i];
-        std::size_t start = name.find_first_not_of('.');
-        std::string_view rest = start == std::string_view::npos ? std::string_view{} : name.substr(start);
-        std::size_t dot = rest.rfind('.');
-        std::string base = alias_part(rest.substr(0, dot), 8);
-        std::string ext = dot == std::string_view::npos ? std::string{} : alias_part(rest.substr(dot + 1), 3);
-        if (base.empty())
-            base.push_back('_');
-        const std::string suffix = ext.empty() ? std::string{} : '.' + ext;
-        std::uint64_t first = 1, last = 9;
-        for (std::size_t length = 1; shown[i].empty(); ++length, first = last + 1, last = last * 10 + 9) {
-            const std::string prefix = base.substr(0, length >= 7 ? 0 : 7 - length) + '~';
-            std::uint64_t& n = next_number.try_emplace(prefix + std::to_string(length) + suffix, first).first->second;
-            for (; n <= last; ++n) {
-                std::string alias = prefix + std::to_string(n) + suffix;
-                if (taken.insert(alias).second) {
-                    shown[i] = std::move(alias);
-                    ++n;
-                    break;
-                }
-            }
-        }
+        const auto [base, suffix] = alias_base_and_suffix(host_names[i]);
+        shown[i] = next_alias(base, suffix, taken, next_number);
     }
     return shown;
 }
