@@ -76,5 +76,57 @@ TEST_F(NamedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
     }
 }
 
+// Files picked together reach the driver through the list of the run; quorel-hostpath --list
+// gives every one of them, or none when any is no longer the file the user saw, or when the
+// list named is not the one Quorel made.
+TEST_F(NamedFileTest, DriverGetsEveryListedFileOrNone) {
+    const std::string hostpath = std::string(QUOREL_BINARY_DIR) + "/quorel-hostpath";
+    const fs::path up = c / "up", record = root / "record";
+    const std::string own_list = "@Z:\\PICKED.LST";
+    struct Case {
+        const char* name;
+        void (*meanwhile)(const fs::path& up); // between the listing and the run
+        std::string argument;                  // the list the driver is given
+        std::vector<std::string> printed;      // quorel-hostpath's output, its reasons included
+    } cases[] = {
+        {"unchanged", [](const fs::path&) {}, own_list,
+         {(up / "random-data.bin").string(), (up / "b.txt").string(), "status 0"}},
+        {"a new file takes an alias", [](const fs::path& u) { write_file(u / "random-aa.bin", "other"); }, own_list,
+         {"quorel-hostpath: \\UP\\RANDOM~1.BIN: the directory changed since the file was picked; that name is now "
+          "another file, which is not sent",
+          "status 1"}},
+        {"a file is replaced",
+         [](const fs::path& u) {
+             write_file(u / "new", "replacement");
+             fs::rename(u / "new", u / "b.txt");
+         },
+         own_list,
+         {"quorel-hostpath: \\UP\\B.TXT: the directory changed since the file was picked; the file was replaced, "
+          "and the new one is not sent",
+          "status 1"}},
+        {"a list of the drive's own", [](const fs::path& u) { write_file(u / "evil.lst", "\\UP\\B.TXT\n"); },
+         "@C:\\UP\\EVIL.LST",
+         {"quorel-hostpath: @C:\\UP\\EVIL.LST is not the list of files Quorel made for this run", "status 1"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        fs::remove_all(up);
+        fs::create_directories(up);
+        write_file(up / "random-data.bin", "the picked file");
+        write_file(up / "b.txt", "the second file");
+        const std::string r = record.string();
+        write_file(c / "dsz", "#!/bin/sh\n'" + hostpath + "' --list \"$1\" > '" + r + ".raw' 2>&1\nstatus=$?\n" +
+                                  "tr '\\0' '\\n' < '" + r + ".raw' > '" + r + "'\necho \"status $status\" >> '" + r + "'\n");
+        fs::permissions(c / "dsz", fs::perms::owner_all);
+        Dos& dos = this->dos(c, {});
+        list(dos, "C:\\UP\\*.*");
+        k.meanwhile(up);
+        const ExecResult result =
+            dos.exec_with_list("DSZ", {k.argument, own_list}, {"\\UP\\RANDOM~1.BIN", "\\UP\\B.TXT"});
+        ASSERT_EQ(result.outcome, ExecResult::Outcome::ran) << result.message;
+        EXPECT_EQ(read_lines(record), k.printed);
+    }
+}
+
 } // namespace
 } // namespace quorel::test
