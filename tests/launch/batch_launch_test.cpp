@@ -130,5 +130,24 @@ TEST_F(BatchLaunchTest, ADriverThatTakesOneFileIsGivenNoneAndTheLaunchScreenSays
     EXPECT_TRUE(keys().empty());
 }
 
+// The 125 characters are the command line's: the list holds any number of files.
+TEST_F(BatchLaunchTest, AThousandTaggedFilesGoInOneListOnTheSameShortCommandLine) {
+    for (int i = 0; i < 1000; ++i) write_file(f.scenario.c_root / "UP" / ("F" + std::to_string(1000 + i) + ".BIN"), "f");
+    write_list_reader(f.scenario.c_root / "DSZ", out);
+    Session& session = f.start();
+    keys().press(keys::enter).press(keys::down, 2).press(keys::enter);
+    keys().press(keys::down, 3).press(insert, 1000).press(keys::enter); // after A.TXT, B.TXT, C.TXT
+
+    const LaunchResult result = launch_protocol(session, Direction::upload, 'i');
+
+    ASSERT_TRUE(result.exec.ran()) << result.exec.message;
+    EXPECT_EQ(recorded("arguments"), (std::vector<std::string>{"port", "1", "speed", "2400", "sz", "@Z:\\PICKED.LST"}));
+    const std::vector<std::string> list = recorded("list");
+    ASSERT_EQ(list.size(), 1000u);
+    EXPECT_EQ(list.front(), "\\UP\\F1000.BIN");
+    EXPECT_EQ(list.back(), "\\UP\\F1999.BIN");
+    EXPECT_EQ(recorded("ids").size(), 1000u);
+}
+
 } // namespace
 } // namespace quorel::test
