@@ -66,12 +66,16 @@ class Bench:
         # Even `quorel x` needs a port that is there: an idle pseudo-terminal stands for COM1.
         self._line_master, self._line_slave = os.openpty()
         self.line = os.ttyname(self._line_slave)
+        # Lock files of the benchmarks' own: one another program left in the shared directory
+        # for an earlier device of the same number would make the line in use.
+        self.locks = os.path.join(self.data, "locks")
+        os.makedirs(self.locks, exist_ok=True)
 
     # --- helpers ------------------------------------------------------------------------------
     def env(self, drives, **extra):
         e = dict(os.environ)
         e.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "QUOREL_DRIVES": drives,
-                  "QUOREL_COM1": self.line, "QUOREL_COM2": ""})
+                  "QUOREL_COM1": self.line, "QUOREL_COM2": "", "QUOREL_LOCK_DIR": self.locks})
         e.pop("NO_COLOR", None)
         e.update(extra)
         return e
@@ -340,7 +344,7 @@ class Bench:
         with open(os.path.join(d, "PAYLOAD.BIN"), "wb") as f:
             f.write(os.urandom(size))
         subprocess.run([os.path.join(HERE, "..", "scripts", "quorel-drivers"), d], check=True,
-                       stdout=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, env=dict(os.environ, QUOREL_BUILD=self.build))
         received = os.path.join(d, "received")
         line = os.path.join(d, "line")
         os.makedirs(line)
@@ -410,7 +414,7 @@ class Bench:
     def _quorel_sz(self, d, line, received):
         peer, rz = self._peer_rz(line, received)
         s = self.start(d, f"C={d}", args=(), QUOREL_COM1=f"{line}/com1", QUOREL_COM1_CARRIER="1",
-                       QUOREL_COM2="/nonexistent", QUOREL_HOSTPATH=os.path.join(self.build, "quorel-hostpath"))
+                       QUOREL_COM2="/nonexistent")
         try:
             to_upload_prompt(s)
             s.send(b"PAYLOAD.BIN")

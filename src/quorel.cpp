@@ -34,7 +34,7 @@ constexpr const char* usage_text =
     "  DSZLOG                the drivers append each file's result to this file\n"
     "  COMSPEC, SHELL        the command interpreter of Shell to system\n"
     "  NO_COLOR              monochrome screen\n"
-    "  QUOREL_HOSTPATH       for the drivers: the quorel-hostpath program to use\n"
+    "  QUOREL_SILENT_SECONDS  for the drivers: how long a silent line may last (60)\n"
     "  QUOREL_LOCK_DIR, QUOREL_DRIVER_DIR   lock files, installed drivers\n"
     "\n"
     "Keys: arrows, Home, End, PgUp, PgDn, Enter, Esc and the highlighted letters.\n"

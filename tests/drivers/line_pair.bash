@@ -62,6 +62,9 @@ peer_tool_pid() {
 peer_wait_listening() {
     local tool=$1 pid i
     for ((i = 0; i < 200; i++)); do
+        # A peer that has already ended (a short transfer over a fast line) did its part: how
+        # it went is for peer_wait to tell.
+        kill -0 "$peer_pid" 2>/dev/null || return 0
         pid=$(peer_tool_pid "$tool")
         if [ -n "$pid" ]; then
             [ "$tool" = kermit ] || return 0

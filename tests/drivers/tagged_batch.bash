@@ -31,7 +31,7 @@ send_tagged_batch() {
 
     # Quorel's own TMPDIR, where the run's directory with the list is made.
     e2e_start -e "QUOREL_COM1=$E2E_DIR/line/com1" -e QUOREL_COM1_CARRIER=1 -e "TMPDIR=$E2E_DIR/tmp" \
-        -e "QUOREL_COM2=$E2E_DIR/line/none" -e "QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath" --
+        -e "QUOREL_COM2=$E2E_DIR/line/none" --
     e2e_wait_for "Shell to system"
     e2e_keys u
     e2e_wait_for "Select Protocol"

@@ -5,7 +5,7 @@
 set -u
 here=$(dirname -- "$(readlink -f -- "$0")")
 source "$here/../drivers/driver_test.bash"
-DSZ=$source_dir/drivers/DSZ
+DSZ=$QUOREL_BUILD/DSZ
 
 driver_scratch dsz
 mkdir -p "$drive/UP" "$drive/DL" "$scratch/peer/sub"

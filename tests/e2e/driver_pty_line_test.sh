@@ -32,7 +32,7 @@ flush(termios.TCIOFLUSH)  # as lrzsz does as it ends
 TOOL
 chmod +x "$scratch/bin/sz"
 
-SCRATCH=$scratch QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath python3 - <<'HARNESS'
+SCRATCH=$scratch QUOREL_BUILD=$QUOREL_BUILD python3 - <<'HARNESS'
 import os, pty, subprocess, sys, termios, tty
 scratch = os.environ["SCRATCH"]
 master, slave = pty.openpty()

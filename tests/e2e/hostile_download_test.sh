@@ -21,8 +21,8 @@ mkdir -p "$outside" "$log_dir" "$E2E_DIR/peer/sub"
 # change the copy, never the source tree.
 rm -f "$c/DSZ" "$c/PCKERMIT"
 mkdir -p "$E2E_DIR/drivers"
-cp "$QUOREL_SOURCE/drivers/DSZ" "$QUOREL_SOURCE/drivers/PCKERMIT" "$QUOREL_SOURCE/drivers/quorel-driver.bash" \
-    "$E2E_DIR/drivers/"
+cp "$QUOREL_BUILD/DSZ" "$E2E_DIR/drivers/"
+ln -s DSZ "$E2E_DIR/drivers/PCKERMIT"
 ln -s "$E2E_DIR/drivers/DSZ" "$c/DSZ"
 ln -s "$E2E_DIR/drivers/PCKERMIT" "$c/PCKERMIT"
 
@@ -87,7 +87,7 @@ round() {
     speed_before=$(stty -F "$line" speed)
 
     e2e_start -e "QUOREL_COM1=$line" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$E2E_DIR/line/none" \
-        -e "QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath" -e "DSZLOG=$log_dir/dsz.log" --
+        -e "DSZLOG=$log_dir/dsz.log" --
     e2e_wait_for "Shell to system"
     parent_before=$(ls -A "$E2E_DIR" | grep -v "^run")
     local title_before pane_pid server_pid
@@ -153,7 +153,7 @@ round() {
     # Quorel's own files: the drivers' links and quorel.cfg as they were.
     [ "$(readlink "$c/DSZ")" = "$E2E_DIR/drivers/DSZ" ] || e2e_fail "$protocol: the DSZ link changed"
     [ "$(readlink "$c/PCKERMIT")" = "$E2E_DIR/drivers/PCKERMIT" ] || e2e_fail "$protocol: the PCKERMIT link changed"
-    cmp -s "$c/DSZ" "$QUOREL_SOURCE/drivers/DSZ" || e2e_fail "$protocol: the DSZ driver changed"
+    cmp -s "$c/DSZ" "$QUOREL_BUILD/DSZ" || e2e_fail "$protocol: the DSZ driver changed"
     cmp -s "$c/quorel.cfg" "$E2E_DIR/quorel.cfg.before" || e2e_fail "$protocol: quorel.cfg changed"
     [ "$(readlink "$c/report.txt")" = "$outside/victim" ] || e2e_fail "$protocol: the planted link changed"
 
@@ -179,7 +179,7 @@ round() {
     local logged
     for ((i = 0; i < ${#safe[@]}; i++)); do
         logged=$logged_dir${safe[i]}
-        grep -q -E "^$letter .* $(regex_quote "$logged")( |$)" "$log_dir/dsz.log" ||
+        grep -q -E "^$letter .* $(regex_quote "${logged// /%20}")( |$)" "$log_dir/dsz.log" ||
             e2e_fail "$protocol: DSZLOG has no line for $logged: $(cat "$log_dir/dsz.log")"
     done
 

@@ -92,6 +92,11 @@ e2e_start() {
     if [[ " ${env_args[*]} " != *" QUOREL_COM"[12]=* ]]; then
         e2e_idle_line
         env_args=("QUOREL_COM1=$E2E_DIR/idle-line" "QUOREL_COM2=" "${env_args[@]}")
+        # Its lock files in a directory of the test's own: a lock another program left in the
+        # shared one for an earlier device of the same number would make the line "in use".
+        if [[ " ${env_args[*]} " != *" QUOREL_LOCK_DIR="* ]]; then
+            env_args=("QUOREL_LOCK_DIR=$E2E_DIR/idle-locks" "${env_args[@]}")
+        fi
     fi
     e2e_stop_server
     E2E_RUN=$((E2E_RUN + 1))
@@ -129,6 +134,7 @@ e2e_idle_line() {
         command -v socat >/dev/null || e2e_fail "socat is needed for this test"
         socat pty,raw,echo=0,link="$E2E_DIR/idle-line" pty,raw,echo=0,link="$E2E_DIR/idle-peer" 2>/dev/null &
         E2E_IDLE_LINE_PID=$!
+        mkdir -p "$E2E_DIR/idle-locks"
         for _ in $(seq 50); do [ -e "$E2E_DIR/idle-line" ] && break; sleep 0.1; done
         [ -e "$E2E_DIR/idle-line" ] || e2e_fail "socat made no pseudo-terminal for the idle line"
     fi

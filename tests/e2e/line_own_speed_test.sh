@@ -11,7 +11,7 @@ head -c 100000 /dev/urandom >"$E2E_DIR/peer/offered.bin"
 LINE="$E2E_DIR/line/com1"
 stty 115200 <"$LINE"
 env_args=(-e "QUOREL_COM1=$LINE" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$E2E_DIR/line/none"
-    -e "QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath" -e "QUOREL_LOCK_DIR=$E2E_DIR")
+    -e "QUOREL_LOCK_DIR=$E2E_DIR")
 
 e2e_start "${env_args[@]}" --
 e2e_expect_status 254

@@ -11,7 +11,9 @@ fail() { echo "FAIL ($name): $*" >&2; exit 1; }
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/quorel-drivers.XXXXXX")"
 trap 'rm -rf -- "$scratch"' EXIT
-ours=$(readlink -f -- "$QUOREL_SOURCE/drivers")
+: "${QUOREL_BUILD:?QUOREL_BUILD must name the build directory (where the drivers are built)}"
+export QUOREL_BUILD
+ours=$(readlink -f -- "$QUOREL_BUILD")
 mkdir -p "$scratch/mine" "$scratch/other-tree/drivers" "$scratch/lonely/drivers"
 printf '#!/bin/sh\nexit 0\n' >"$scratch/mine/DSZ"
 for f in DSZ PCKERMIT; do cp -- "$ours/$f" "$scratch/other-tree/drivers/$f"; done
@@ -62,4 +64,12 @@ for entry in "${cases[@]}"; do
     fi
     passed=$((passed + 1))
 done
+# Run again where it linked both: both links are its own (PCKERMIT leads to DSZ, the one
+# program) and are renewed without a word on standard error.
+again="$scratch/again"
+mkdir -p "$again"
+"$QUOREL_SOURCE/scripts/quorel-drivers" "$again" >/dev/null 2>"$scratch/err" || fail "the first run failed: $(cat "$scratch/err")"
+"$QUOREL_SOURCE/scripts/quorel-drivers" "$again" >/dev/null 2>"$scratch/err" || fail "a second run refused its own links: $(cat "$scratch/err")"
+[ ! -s "$scratch/err" ] || fail "a second run complained: $(cat "$scratch/err")"
+passed=$((passed + 1))
 echo "$name: $passed passed, 0 failed"

@@ -10,7 +10,7 @@ mkdir -p "$E2E_DIR/c/UP" "$E2E_DIR/c/DL"
 head -c 50000 /dev/urandom >"$E2E_DIR/peer/offered.bin"
 
 e2e_start -e "QUOREL_COM1=$E2E_DIR/line/com1" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$E2E_DIR/line/none" \
-    -e "QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath" -e "QUOREL_DRIVER_DIR=$QUOREL_SOURCE/drivers" \
+    -e "QUOREL_DRIVER_DIR=$QUOREL_BUILD" \
     -e "QUOREL_LOCK_DIR=$E2E_DIR"
 e2e_wait_for "Shell to system"
 e2e_keys d

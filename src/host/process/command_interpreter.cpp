@@ -136,10 +136,10 @@ int gather(const Console& console, DriveView& drives, std::string_view path, std
     return static_cast<int>(files.size());
 }
 
-// A directory open for the *at calls, closed when it goes.
-struct OpenDirectory {
+// A descriptor (a directory for the *at calls, a source file), closed when it goes.
+struct Descriptor {
     int fd = -1;
-    ~OpenDirectory() {
+    ~Descriptor() {
         if (fd >= 0)
             ::close(fd);
     }
@@ -179,16 +179,20 @@ CopyEnd copy_one(Console& console, int in, const SourceFile& source, int directo
         watch.between = [&] { console.display->present_if_due(); };
     const CopyOutcome outcome = copy_stream(in, output.fd(), watch);
     const bool exists = replaced != nullptr;
+    std::string why;
     switch (outcome.end) {
-    case CopyEnd::stopped: report_unfinished(console, "Copy stopped - " + shown_target, exists, shown_target); return outcome.end;
+    case CopyEnd::stopped: why = "Copy stopped - " + shown_target; break;
     case CopyEnd::stalled:
-        report_unfinished(console, "Read error - " + source.dos_name + " gave no data for " +
-                                       std::to_string(watch.stall_ms / 1000) + " seconds",
-                          exists, shown_target);
-        return outcome.end;
-    case CopyEnd::read_failed: report_unfinished(console, "Read error - " + source.dos_name, exists, shown_target); return outcome.end;
-    case CopyEnd::write_failed: report_unfinished(console, write_failure(outcome.error, shown_target), exists, shown_target); return outcome.end;
+        why = "Read error - " + source.dos_name + " gave no data for " + std::to_string(watch.stall_ms / 1000) +
+              " seconds";
+        break;
+    case CopyEnd::read_failed: why = "Read error - " + source.dos_name; break;
+    case CopyEnd::write_failed: why = write_failure(outcome.error, shown_target); break;
     case CopyEnd::copied: break;
+    }
+    if (outcome.end != CopyEnd::copied) {
+        report_unfinished(console, why, exists, shown_target);
+        return outcome.end;
     }
     timespec times[2] = {source.info.st_atim, source.info.st_mtim};
     ::futimens(output.fd(), times);
@@ -224,8 +228,7 @@ bool gather_sources(Console& console, DriveView& drives, std::string_view source
 // Where COPY puts its files: a drive or directory (the files keep their names), or one file.
 struct CopyTarget {
     DirectoryPlace place;
-    std::string name;      // empty: into `place` under each source's name
-    std::string directory; // the host path of `place`
+    std::string name; // empty: into `place` under each source's name
 };
 
 // The destination `target_text` names for `count` files; a refusal is said on the console.
@@ -256,7 +259,6 @@ std::optional<CopyTarget> resolve_destination(Console& console, DriveView& drive
         }
         target.name = drives.find_entry(target.place, last, found) == dos_error::none ? found.host_name : last;
     }
-    target.directory = drives.host_path(target.place);
     return target;
 }
 
@@ -302,7 +304,7 @@ bool name_taken(DriveView& drives, const DirectoryPlace& place, int directory_fd
 // Copies each source to the target; the number copied.
 int copy_each(Console& console, DriveView& drives, const std::vector<SourceFile>& sources, const CopyTarget& target,
               std::string_view target_text) {
-    OpenDirectory directory{drives.open_place(target.place)};
+    Descriptor directory{drives.open_place(target.place)};
     if (directory.fd < 0) {
         console.line("Path not found - " + std::string(target_text));
         return 0;
@@ -317,10 +319,10 @@ int copy_each(Console& console, DriveView& drives, const std::vector<SourceFile>
         const std::string shown = target.name.empty()
                                       ? join_dos_path(target_text, source.dos_name, JoinRule::as_needed)
                                       : std::string(target_text);
-        const int in = open_source(console, drives, source);
-        if (in < 0)
+        const Descriptor source_file{open_source(console, drives, source)};
+        if (source_file.fd < 0)
             continue;
-        OpenDirectory source_file{in};
+        const int in = source_file.fd;
         FoundEntry existing;
         struct stat replaced {};
         const bool exists = drives.find_entry(target.place, name, existing) == dos_error::none;
@@ -333,7 +335,7 @@ int copy_each(Console& console, DriveView& drives, const std::vector<SourceFile>
             if (!may_write_over(console, source, existing, shown))
                 continue;
             // The source must still be the file listed once the question is answered.
-            OpenDirectory again{open_source(console, drives, source)};
+            Descriptor again{open_source(console, drives, source)};
             if (again.fd < 0)
                 continue;
         } else if (name_taken(drives, target.place, directory.fd, name)) {
@@ -397,7 +399,7 @@ void del_command(Console& console, DriveView& drives, std::string_view rest) {
         if (!console.ask_yes("Are you sure (Y/N)?"))
             return;
     }
-    OpenDirectory directory{drives.open_place(place)};
+    Descriptor directory{drives.open_place(place)};
     for (const SourceFile& file : files) {
         if (!(file.info.st_mode & S_IWUSR) || directory.fd < 0 || ::unlinkat(directory.fd, file.host_name.c_str(), 0) != 0)
             console.line("Access denied - " + file.dos_name);

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The file a driver sends is the file whose line the user chose: Quorel tells the driver the
-// host file behind the DOS path of its command line, and quorel-hostpath, run by the driver
-// as the real drivers run it, gives that file or refuses, never another file that has taken
+// host file behind the DOS path of its command line, and the driver's lookup, over the
+// environment Quorel gave it, gives that file or refuses, never another file that has taken
 // its alias meanwhile.
+#include "drivers/lib/dos_lookup.h"
+#include "drivers/lib/send_list.h"
 #include "support/dos_fixture.h"
 
 #include <cstdio>
+#include <map>
 
 namespace fs = std::filesystem;
 
 namespace quorel::test {
 namespace {
 
-using NamedFileTest = DosFixture;
+using PickedFileTest = DosFixture;
 
 // Lists `pattern` to its end, as the browser's file list reads a directory.
 void list(Dos& dos, const std::string& pattern) {
@@ -21,15 +24,14 @@ void list(Dos& dos, const std::string& pattern) {
     }
 }
 
-TEST_F(NamedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
-    const std::string hostpath = std::string(QUOREL_BINARY_DIR) + "/quorel-hostpath";
+TEST_F(PickedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
     const fs::path up = c / "up", record = root / "record";
     struct Case {
         const char* name;
         bool listed;                                 // the directory was listed before the run
         void (*meanwhile)(const fs::path& up);       // between the listing and the run
         const char* argument;
-        std::string printed;                         // quorel-hostpath's output ("" none)
+        std::string found;                           // the host file the driver gets ("" none)
         const char* refusal;                         // the end of its message ("" none)
     } cases[] = {
         {"unchanged", true, [](const fs::path&) {}, "C:\\UP\\RANDOM~1.BIN", "random-data.bin", ""},
@@ -55,8 +57,8 @@ TEST_F(NamedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
         fs::remove_all(up);
         fs::create_directories(up);
         write_file(up / "random-data.bin", "the picked file");
-        // The driver runs quorel-hostpath on its file argument, as DSZ and PCKERMIT do.
-        write_file(c / "dsz", "#!/bin/sh\n'" + hostpath + "' \"$1\" > '" + record.string() + "' 2>&1\n");
+        // The driver keeps the environment and the directory it was given.
+        write_file(c / "dsz", "#!/bin/sh\npwd > '" + record.string() + "'\nenv >> '" + record.string() + "'\n");
         fs::permissions(c / "dsz", fs::perms::owner_all);
         // A value in Quorel's own environment never reaches the driver as its file.
         Dos& dos = this->dos(c, {{"QUOREL_FILE", k.argument}, {"QUOREL_FILE_HOST", (up / "random-aa.bin").string()}});
@@ -66,57 +68,64 @@ TEST_F(NamedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
         ExecResult result = dos.exec("DSZ", {k.argument});
         ASSERT_EQ(result.outcome, ExecResult::Outcome::ran) << result.message;
         const std::vector<std::string> lines = read_lines(record);
-        ASSERT_EQ(lines.size(), 1u);
-        if (!k.printed.empty()) {
-            EXPECT_EQ(lines[0], (up / k.printed).string());
+        ASSERT_FALSE(lines.empty());
+        std::map<std::string, std::string> environment;
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            if (const auto equals = lines[i].find('='); equals != std::string::npos)
+                environment[lines[i].substr(0, equals)] = lines[i].substr(equals + 1);
+        std::string error;
+        auto lookup = DosLookup::over(environment["QUOREL_DRIVES"], lines[0], environment, error);
+        ASSERT_TRUE(lookup) << error;
+        const auto found = lookup->file_to_send(k.argument, error);
+        if (!k.found.empty()) {
+            EXPECT_EQ(found.value_or(error), (up / k.found).string());
         } else {
-            EXPECT_EQ(lines[0], std::string("quorel-hostpath: ") + k.argument +
-                                    ": the directory changed since the file was picked; " + k.refusal);
+            EXPECT_FALSE(found);
+            EXPECT_EQ(error, std::string(k.argument) + ": the directory changed since the file was picked; " + k.refusal);
         }
     }
 }
 
-// Files picked together reach the driver through the list of the run; quorel-hostpath --list
+// Files picked together reach the driver through the list of the run; the driver's lookup
 // gives every one of them, or none when any is no longer the file the user saw, or when the
 // list named is not the one Quorel made.
-TEST_F(NamedFileTest, DriverGetsEveryListedFileOrNone) {
-    const std::string hostpath = std::string(QUOREL_BINARY_DIR) + "/quorel-hostpath";
-    const fs::path up = c / "up", record = root / "record";
+TEST_F(PickedFileTest, DriverGetsEveryListedFileOrNone) {
+    const fs::path up = c / "up", record = root / "record", kept = root / "kept";
     const std::string own_list = "@Z:\\PICKED.LST";
     struct Case {
         const char* name;
         void (*meanwhile)(const fs::path& up); // between the listing and the run
         std::string argument;                  // the list the driver is given
-        std::vector<std::string> printed;      // quorel-hostpath's output, its reasons included
+        std::vector<std::string> found;        // the host files the driver gets (none: refused)
+        std::string refusal;
     } cases[] = {
-        {"unchanged", [](const fs::path&) {}, own_list,
-         {(up / "random-data.bin").string(), (up / "b.txt").string(), "status 0"}},
+        {"unchanged", [](const fs::path&) {}, own_list, {"random-data.bin", "b.txt"}, ""},
         {"a new file takes an alias", [](const fs::path& u) { write_file(u / "random-aa.bin", "other"); }, own_list,
-         {"quorel-hostpath: \\UP\\RANDOM~1.BIN: the directory changed since the file was picked; that name is now "
-          "another file, which is not sent",
-          "status 1"}},
+         {},
+         "\\UP\\RANDOM~1.BIN: the directory changed since the file was picked; that name is now another file, "
+         "which is not sent"},
         {"a file is replaced",
          [](const fs::path& u) {
              write_file(u / "new", "replacement");
              fs::rename(u / "new", u / "b.txt");
          },
-         own_list,
-         {"quorel-hostpath: \\UP\\B.TXT: the directory changed since the file was picked; the file was replaced, "
-          "and the new one is not sent",
-          "status 1"}},
+         own_list, {},
+         "\\UP\\B.TXT: the directory changed since the file was picked; the file was replaced, and the new one is "
+         "not sent"},
         {"a list of the drive's own", [](const fs::path& u) { write_file(u / "evil.lst", "\\UP\\B.TXT\n"); },
-         "@C:\\UP\\EVIL.LST",
-         {"quorel-hostpath: @C:\\UP\\EVIL.LST is not the list of files Quorel made for this run", "status 1"}},
+         "@C:\\UP\\EVIL.LST", {}, "C:\\UP\\EVIL.LST is not the list of files Quorel made for this run"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         fs::remove_all(up);
+        fs::remove_all(kept);
         fs::create_directories(up);
         write_file(up / "random-data.bin", "the picked file");
         write_file(up / "b.txt", "the second file");
-        const std::string r = record.string();
-        write_file(c / "dsz", "#!/bin/sh\n'" + hostpath + "' --list \"$1\" > '" + r + ".raw' 2>&1\nstatus=$?\n" +
-                                  "tr '\\0' '\\n' < '" + r + ".raw' > '" + r + "'\necho \"status $status\" >> '" + r + "'\n");
+        // The driver keeps its directory, its environment and the run's directory, which goes
+        // with the run.
+        write_file(c / "dsz", "#!/bin/sh\npwd > '" + record.string() + "'\nenv >> '" + record.string() +
+                                  "'\ncp -a \"$TMPDIR\" '" + kept.string() + "'\n");
         fs::permissions(c / "dsz", fs::perms::owner_all);
         Dos& dos = this->dos(c, {});
         list(dos, "C:\\UP\\*.*");
@@ -124,7 +133,31 @@ TEST_F(NamedFileTest, DriverGetsEveryListedFileOrNone) {
         const ExecResult result =
             dos.exec_with_list("DSZ", {k.argument, own_list}, {"\\UP\\RANDOM~1.BIN", "\\UP\\B.TXT"});
         ASSERT_EQ(result.outcome, ExecResult::Outcome::ran) << result.message;
-        EXPECT_EQ(read_lines(record), k.printed);
+        const std::vector<std::string> lines = read_lines(record);
+        ASSERT_FALSE(lines.empty());
+        std::map<std::string, std::string> environment;
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            if (const auto equals = lines[i].find('='); equals != std::string::npos)
+                environment[lines[i].substr(0, equals)] = lines[i].substr(equals + 1);
+        // The run's directory as it stood during the run, where the driver found it.
+        const std::string run_directory = environment["TMPDIR"];
+        ASSERT_FALSE(run_directory.empty());
+        for (auto& [name, value] : environment)
+            for (auto at = value.find(run_directory); at != std::string::npos; at = value.find(run_directory, at + 1))
+                value.replace(at, run_directory.size(), kept.string());
+        std::string error;
+        auto lookup = DosLookup::over(environment["QUOREL_DRIVES"], lines[0], environment, error);
+        ASSERT_TRUE(lookup) << error;
+        const auto files = files_to_send(*lookup, k.argument, error);
+        if (k.found.empty()) {
+            EXPECT_FALSE(files);
+            EXPECT_EQ(error, k.refusal);
+            continue;
+        }
+        ASSERT_TRUE(files) << error;
+        std::vector<std::string> found;
+        for (const FileToSend& file : *files) found.push_back(file.host_path);
+        EXPECT_EQ(found, (std::vector<std::string>{(up / k.found[0]).string(), (up / k.found[1]).string()}));
     }
 }
 
