@@ -11,21 +11,18 @@
 namespace quorel {
 namespace {
 
-// A joined path the work buffer cannot hold would name another file: refuse to run.
-LaunchResult refused_for_long_path(const ProtocolEntry& protocol) {
-    LaunchResult result;
-    result.exec.outcome = ExecResult::Outcome::failed;
-    result.exec.program = std::string(protocol.driver);
-    result.exec.message = "the file's path is longer than " + std::to_string(max_path_element) + " characters";
-    return result;
-}
-
+// The driver is not run; `message` says why.
 LaunchResult refused(const ProtocolEntry& protocol, std::string message) {
     LaunchResult result;
     result.exec.outcome = ExecResult::Outcome::failed;
     result.exec.program = std::string(protocol.driver);
     result.exec.message = std::move(message);
     return result;
+}
+
+// A joined path the work buffer cannot hold would name another file: refuse to run.
+LaunchResult refused_for_long_path(const ProtocolEntry& protocol) {
+    return refused(protocol, "the file's path is longer than " + std::to_string(max_path_element) + " characters");
 }
 
 // A driver that takes one file is given none of the tagged files: the launch screen says why

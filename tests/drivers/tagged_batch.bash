@@ -13,7 +13,7 @@ source "$(dirname -- "${BASH_SOURCE[0]}")/quorel_line.bash"
 
 # The pane's row N from column C on, N characters (the pane is UTF-8).
 pane_cells() {
-    local row
+    local row LC_ALL=C.UTF-8
     row=$(e2e_row "$1")
     printf '%s' "${row:$2:$3}"
 }

@@ -3,7 +3,8 @@
 # The list of files tagged together is private to its run and never outlives it: while the
 # driver runs, the list and the identities stand in a directory of the run under Quorel's
 # TMPDIR (the directory mode 700, the files mode 600); when SIGTERM or SIGHUP ends Quorel
-# mid-run, or the driver ends by itself, nothing of them is left.
+# mid-run, or the driver ends by itself, nothing of them is left. The tagged lines show their
+# mark, an asterisk outside UTF-8.
 source "$(dirname "$0")/lib.sh"
 
 e2e_setup
@@ -26,10 +27,10 @@ expect_nothing_left() { # WHAT
     [ -z "$left" ] || e2e_fail "after $1 these are left: $left"
 }
 
-start_batch() {
+start_batch() { # [MORE e2e_start OPTIONS]
     rm -f "$E2E_DIR/driver.quit" "$E2E_DIR/modes"
     e2e_write_config i 'C:\UP' 'C:\DOWN'
-    e2e_start -e "TMPDIR=$RUN_TMP" -- x
+    e2e_start -e "TMPDIR=$RUN_TMP" "$@" -- x
     e2e_wait_for "Shell to system"
     e2e_keys u
     e2e_wait_for "Select Protocol"
@@ -41,6 +42,12 @@ start_batch() {
     e2e_wait_for "TWO.TXT"
     e2e_keys IC IC
     e2e_wait_for "2 tagged, 8 bytes"
+    local row marks="" LC_ALL=C.UTF-8 text
+    for row in 4 5; do
+        text=$(e2e_row "$row")
+        marks+=${text:29:1}
+    done
+    [ "$marks" = "$tag_mark$tag_mark" ] || e2e_fail "the tagged lines' marks are \"$marks\", not $tag_mark"
     e2e_keys Enter
     e2e_wait_for "DSZ running"
     local modes
@@ -50,6 +57,7 @@ start_batch() {
     [ -n "$(find "$RUN_TMP" -name PICKED.LST)" ] || e2e_fail "no list while the driver runs"
 }
 
+tag_mark="♦"
 for signal in TERM HUP; do
     start_batch
     kill "-$signal" "$(e2e_pid)"
@@ -60,7 +68,9 @@ for signal in TERM HUP; do
     echo "ok: SIG$signal to Quorel leaves no list behind"
 done
 
-start_batch
+# Outside UTF-8 the mark is an asterisk.
+tag_mark="*"
+start_batch -e LANG=C
 touch "$E2E_DIR/driver.quit"
 e2e_wait_for "Transfer Complete"
 e2e_keys Space
