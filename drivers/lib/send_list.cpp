@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace quorel {
 
 namespace {
@@ -58,6 +60,24 @@ std::optional<std::string> read_list_file(const std::string& path, struct stat& 
 }
 
 } // namespace
+
+std::vector<std::string> names_refused(std::string_view target) {
+    std::vector<std::string> names;
+    const char* list_file = std::getenv(picked_list_variable);
+    struct stat st;
+    if (is_list_argument(target) && list_file) {
+        if (const auto list = read_list_file(list_file, st)) {
+            std::string_view rest = *list;
+            while (!rest.empty() && names.size() < most_picked_files) {
+                const auto end = rest.find('\n');
+                if (const auto line = rest.substr(0, end); !line.empty()) names.emplace_back(line);
+                rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            }
+        }
+    }
+    if (names.empty()) names.emplace_back(target);
+    return names;
+}
 
 std::optional<std::vector<FileToSend>> files_to_send(DosLookup& lookup, std::string_view target, std::string& error) {
     if (!is_list_argument(target)) {

@@ -25,5 +25,9 @@ struct FileToSend {
 // The files, or nothing with the first cause in `error`.
 std::optional<std::vector<FileToSend>> files_to_send(DosLookup& lookup, std::string_view target, std::string& error);
 
+// The names a refused send logs as failed: each file of the list Quorel made (QUOREL_FILE_LIST)
+// when `target` names a list and that list can be read, else `target`.
+std::vector<std::string> names_refused(std::string_view target);
+
 
 } // namespace quorel
