@@ -58,7 +58,12 @@ void draw_file_frame(FileScreen& screen) {
     frame_window(kit);
     const std::uint8_t bright = current_window(kit).colors.bright;
     print_centered(kit, 0, bright, screen.pattern);
-    if (screen.tags.count > 0) print_centered(kit, height_of(kit) - 1, bright, " " + tag_summary(screen.tags) + " ");
+    if (screen.tags.count > 0) {
+        std::string summary = tag_summary(screen.tags);
+        summary.insert(summary.begin(), ' ');
+        summary += ' ';
+        print_centered(kit, height_of(kit) - 1, bright, summary);
+    }
 }
 
 // Insert: the highlighted file's tag goes on or off, and the highlight one line down.

@@ -35,7 +35,10 @@ std::optional<int> list_drive(const std::function<bool(int)>& mapped) {
 }
 
 std::string picked_list_argument(int drive) {
-    return "@" + std::string(1, static_cast<char>('A' + drive)) + ":\\" + std::string(picked_list_name);
+    std::string argument = "@A:\\";
+    argument[1] = static_cast<char>('A' + drive);
+    argument += picked_list_name;
+    return argument;
 }
 
 bool is_list_argument(std::string_view argument) { return !argument.empty() && argument.front() == '@'; }
