@@ -29,7 +29,10 @@ struct LaunchResult {
 LaunchResult launch_protocol(Session& session, Direction direction, char letter);
 
 // Asks for the file name into `work`; -1 when it is to be asked again, 0 otherwise. On Upload
-// an empty entry opens the browser; quitting it ends the program with 3.
-int ask_file_name(Session& session, Direction direction, std::string& work);
+// an empty entry opens the browser; quitting it ends the program with 3. When files were
+// tagged there, `batch` (if given) receives all their names and `work` the first; otherwise
+// `batch` is left empty.
+int ask_file_name(Session& session, Direction direction, std::string& work,
+                  std::vector<std::string>* batch = nullptr);
 
 } // namespace quorel

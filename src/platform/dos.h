@@ -168,6 +168,18 @@ public:
         (void)watch;
         return exec(name, args, picked);
     }
+    // Runs a driver as exec does for files picked together: `listed` are their DOS paths in
+    // order, which the driver gets in a list file of the run, and `args` name that list
+    // ("@" and its DOS path) where the file goes; `watch`, when given, follows it as
+    // exec_watched does. A DOS that cannot hand over a list refuses.
+    virtual ExecResult exec_with_list(std::string_view name, const std::vector<std::string>& args,
+                                      const std::vector<std::string>& listed, DriverWatch* watch = nullptr) {
+        (void)name, (void)args, (void)listed, (void)watch;
+        ExecResult result;
+        result.outcome = ExecResult::Outcome::failed;
+        result.message = "this system cannot hand a driver a list of files";
+        return result;
+    }
     // Runs the command interpreter at `program` (a host path or a name found along PATH) with
     // `argv0` as its argument zero and no other argument, and waits for it.
     virtual ExecResult run_shell(std::string_view program, std::string_view argv0) = 0;

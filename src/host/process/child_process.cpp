@@ -22,9 +22,10 @@ namespace {
 std::atomic<pid_t> running_child{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
-// The temporary files of the run (its log, its note and its messages), removed however the program ends
-// (fixed buffers: the signal handler reads them).
-constexpr int most_run_files = 3;
+// The temporary files of the run (its log, its note, its messages and a list of files with
+// their identities), removed however the program ends (fixed buffers: the signal handler
+// reads them).
+constexpr int most_run_files = 5;
 char run_file[most_run_files][PATH_MAX];
 std::atomic<bool> run_file_set[most_run_files]{};
 
@@ -35,8 +36,8 @@ void forget_run_files() {
 char run_directory[PATH_MAX];
 std::atomic<bool> run_directory_set{false};
 
-// Makes a directory for the child's temporary files under its TMPDIR (else /tmp) and points
-// its TMPDIR there; nothing when none can be made (the child keeps its TMPDIR).
+} // namespace
+
 std::string make_run_directory(std::vector<std::string>& environment) {
     std::string base = "/tmp";
     auto tmpdir = environment.end();
@@ -53,6 +54,8 @@ std::string make_run_directory(std::vector<std::string>& environment) {
     run_directory_set.store(true);
     return directory;
 }
+
+namespace {
 
 void pause_ms(long ms) {
     const timespec pause{0, ms * 1'000'000};
@@ -289,9 +292,10 @@ ExecResult result_of_run(const ChildLaunch& launch, bool exec_failed, int error,
 
 ExecResult run_child(const ChildLaunch& launch, Display& display) {
     ExecVectors vectors{launch.environment, {}, {}};
-    run_directory_set.store(false);
-    const std::string directory =
-        launch.own_temporary_directory ? make_run_directory(vectors.environment) : "";
+    if (launch.run_directory.empty()) run_directory_set.store(false);
+    const std::string directory = !launch.run_directory.empty()      ? launch.run_directory
+                                  : launch.own_temporary_directory ? make_run_directory(vectors.environment)
+                                                                   : "";
     fill_exec_vectors(launch, vectors);
 
     int report[2], go[2];
