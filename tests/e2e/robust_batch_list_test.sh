@@ -16,7 +16,7 @@ echo two >"$WORK/UP/TWO.TXT"
 cat >"$WORK/DSZ" <<DRIVER
 #!/usr/bin/env bash
 stat -c '%a %n' "\$(dirname "\$QUOREL_FILE_LIST")" "\$QUOREL_FILE_LIST" "\$QUOREL_FILE_IDS" >$(printf %q "$E2E_DIR/modes")
-echo "DSZ running"
+printf 'Q phase=silent silent=1\n' >&"\$QUOREL_PROGRESS"
 while [ ! -e $(printf %q "$E2E_DIR/driver.quit") ]; do sleep 0.1; done
 DRIVER
 chmod +x "$WORK/DSZ"
@@ -49,7 +49,7 @@ start_batch() { # [MORE e2e_start OPTIONS]
     done
     [ "$marks" = "$tag_mark$tag_mark" ] || e2e_fail "the tagged lines' marks are \"$marks\", not $tag_mark"
     e2e_keys Enter
-    e2e_wait_for "DSZ running"
+    e2e_wait_for "$E2E_DRIVER_RUNNING"
     local modes
     modes="$(cut -d' ' -f1 "$E2E_DIR/modes" | tr '\n' ' ')"
     [ "$modes" = "700 600 600 " ] || e2e_fail "the run's directory and its two files have modes $modes"
