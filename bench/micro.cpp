@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Micro-benchmarks of the pieces the screens stand on: sorting a file list, making the DOS
-// names of a directory, and rendering a frame of changes.
+// names of a directory, rendering a frame of changes, tagging files and finding the files
+// tagged together.
 
 #include "browser/file_list.h"
+#include "browser/file_tags.h"
+#include "host/drives/dos_entries.h"
 #include "host/drives/dos_names.h"
 #include "host/terminal/renderer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,6 +92,57 @@ void BM_RenderFullScreen(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_RenderFullScreen);
+
+// Insert on a line of a 100,000-file list: the tag, the count and the bottom frame's text.
+void BM_TagOneFileIn100000(benchmark::State& state) {
+    auto entries = random_entries(100000);
+    TagTotals totals;
+    std::size_t at = 0;
+    for (auto _ : state) {
+        toggle_tag(entries[at], totals);
+        benchmark::DoNotOptimize(tag_summary(totals));
+        at = (at + 7919) % entries.size();
+    }
+}
+BENCHMARK(BM_TagOneFileIn100000);
+
+// A re-read of a 100,000-file list with 1,000 files tagged: the tags it keeps.
+void BM_CarryTagsOverAReRead(benchmark::State& state) {
+    auto before = random_entries(100000);
+    for (std::size_t i = 0; i < before.size(); i += 100) before[i].tagged = true;
+    auto after = before;
+    for (auto _ : state) benchmark::DoNotOptimize(carry_tags(before, after));
+}
+BENCHMARK(BM_CarryTagsOverAReRead)->Unit(benchmark::kMillisecond);
+
+class NoDisplay : public Display {
+public:
+    void release_for_child() override {}
+    void reclaim_after_child() override {}
+    void trap_break(volatile int*) override {}
+};
+
+// The identity of each of 1,000 files tagged in a listed directory of 100,000, as the launch
+// of a batch looks them up for the driver's list.
+void BM_IdentitiesOf1000TaggedIn100000(benchmark::State& state) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "quorel-bench-tagged";
+    if (!std::filesystem::exists(root / "done")) {
+        std::filesystem::create_directories(root / "big");
+        for (int i = 0; i < 100000; ++i) std::ofstream(root / "big" / ("f" + std::to_string(i) + ".txt"));
+        std::ofstream(root / "done");
+    }
+    DriveView drives({{2, root.string()}}, root.string());
+    NoDisplay display;
+    DosEntries entries(drives, display);
+    FindRecord record;
+    for (int e = entries.find_first("C:\\BIG\\*.*", 0, record); e == 0; e = entries.find_next(record)) {
+    }
+    std::vector<std::string> tagged;
+    for (int i = 0; i < 100000; i += 100) tagged.push_back("\\BIG\\F" + std::to_string(i) + ".TXT");
+    for (auto _ : state)
+        for (const std::string& path : tagged) benchmark::DoNotOptimize(entries.named_file({path}));
+}
+BENCHMARK(BM_IdentitiesOf1000TaggedIn100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

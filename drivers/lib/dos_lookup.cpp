@@ -2,6 +2,7 @@
 #include "drivers/lib/dos_lookup.h"
 
 #include "contract/environment_names.h"
+#include "contract/picked_files.h"
 #include "host/drives/host_path.h"
 
 #include <unistd.h>
@@ -20,7 +21,8 @@ std::unique_ptr<DosLookup> DosLookup::from_environment(std::string& error) {
         return nullptr;
     }
     std::map<std::string, std::string> environment;
-    for (const char* name : {picked_dos_variable, picked_host_variable, picked_id_variable})
+    for (const char* name : {picked_dos_variable, picked_host_variable, picked_id_variable, picked_list_variable,
+                             picked_identities_variable})
         if (const char* value = std::getenv(name)) environment[name] = value;
     return over(map_text ? map_text : "", cwd, environment, error);
 }
@@ -35,7 +37,12 @@ std::unique_ptr<DosLookup> DosLookup::over(std::string_view map_text, const std:
         error = drives->error();
         return nullptr;
     }
-    return std::make_unique<DosLookup>(std::move(drives), named_file_from(environment));
+    auto value_of = [&environment](const char* name) {
+        const auto it = environment.find(name);
+        return it == environment.end() ? std::string() : it->second;
+    };
+    return std::make_unique<DosLookup>(std::move(drives), named_file_from(environment),
+                                       value_of(picked_list_variable), value_of(picked_identities_variable));
 }
 
 std::optional<std::string> DosLookup::host_path(std::string_view dos_path, bool directory, std::string& error) {

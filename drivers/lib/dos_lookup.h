@@ -21,7 +21,7 @@ public:
     // Nothing, with the reason in `error`, when the drives cannot be read.
     static std::unique_ptr<DosLookup> from_environment(std::string& error);
     // The same over a drive map (QUOREL_DRIVES's form), a working directory and the picked
-    // file's variables.
+    // files' variables.
     static std::unique_ptr<DosLookup> over(std::string_view map_text, const std::string& working_directory,
                                            const std::map<std::string, std::string>& environment,
                                            std::string& error);
@@ -34,12 +34,21 @@ public:
     // very file.
     std::optional<std::string> file_to_send(std::string_view dos_path, std::string& error);
 
-    explicit DosLookup(std::unique_ptr<DriveView> drives, std::optional<NamedFile> picked)
-        : drives_(std::move(drives)), picked_(std::move(picked)) {}
+    // The host paths of the list of files picked together and of their identities
+    // (QUOREL_FILE_LIST, QUOREL_FILE_IDS; see contract/picked_files.h), empty when not given.
+    const std::string& picked_list() const { return picked_list_; }
+    const std::string& picked_identities() const { return picked_identities_; }
+
+    explicit DosLookup(std::unique_ptr<DriveView> drives, std::optional<NamedFile> picked,
+                       std::string picked_list = {}, std::string picked_identities = {})
+        : drives_(std::move(drives)), picked_(std::move(picked)), picked_list_(std::move(picked_list)),
+          picked_identities_(std::move(picked_identities)) {}
 
 private:
     std::unique_ptr<DriveView> drives_;
     std::optional<NamedFile> picked_;
+    std::string picked_list_;
+    std::string picked_identities_;
 };
 
 } // namespace quorel

@@ -138,7 +138,8 @@ struct Pckermit {
 
     int refuse(const std::string& why) {
         if (!why.empty()) run.report.fail(why);
-        run.report.log('E', 0, speed, now_ms() - started, true, command.target);
+        for (const std::string& name : names_refused(command.target))
+            run.report.log('E', 0, speed, now_ms() - started, true, name);
         run.text.finish();
         return 1;
     }

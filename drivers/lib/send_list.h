@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The files a send names: one DOS path, or "@LIST", a file of DOS paths one a line (the
-// files tagged in the browser). Each is found as the picked file is: inside its drive, no link
-// out, and the picked file only while it is still that file.
+// files tagged in the browser): only the list Quorel made for the run (QUOREL_FILE_LIST), whose
+// files' identities stand in QUOREL_FILE_IDS (contract/picked_files.h). Each is found as the
+// picked file is: inside its drive, no link out, and a listed or picked file only while it is
+// still that very file.
 #pragma once
 
+#include "contract/picked_files.h"
 #include "drivers/lib/dos_lookup.h"
 
 #include <optional>
@@ -22,7 +25,9 @@ struct FileToSend {
 // The files, or nothing with the first cause in `error`.
 std::optional<std::vector<FileToSend>> files_to_send(DosLookup& lookup, std::string_view target, std::string& error);
 
-// Whether the argument names a list of files.
-inline bool is_list_argument(std::string_view target) { return target.size() > 1 && target.front() == '@'; }
+// The names a refused send logs as failed: each file of the list Quorel made (QUOREL_FILE_LIST)
+// when `target` names a list and that list can be read, else `target`.
+std::vector<std::string> names_refused(std::string_view target);
+
 
 } // namespace quorel

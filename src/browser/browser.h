@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorel {
 
@@ -30,5 +31,9 @@ struct BrowserState {
 // The picked file's path on the current drive without a drive letter ("\DIR\SUB\A.ZIP",
 // "\A.ZIP" for the root), or nothing when the user quit the browser.
 std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state);
+
+// The picked files' paths, in the same form and all in one directory: every file tagged in its
+// list, in list order, or the highlighted one when none is tagged; nothing when the user quit.
+std::optional<std::vector<std::string>> browse_for_files(Kit& kit, BrowserState& state);
 
 } // namespace quorel

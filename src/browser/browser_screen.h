@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorel {
 
@@ -27,6 +28,7 @@ struct BrowserView {
     int tree_window = 0;
     std::uint32_t bytes_per_cluster = 0;
     std::optional<std::string> result; // the picked file's path, once picked
+    std::vector<std::string> picked;   // every picked file's path: the tagged ones, else that one
 };
 
 // Mouse off, the whole screen selected and cleared.

@@ -21,6 +21,7 @@ struct FileEntry {
     std::uint16_t date = 0;
     std::uint64_t size = 0; // the true size: files of 4 GiB and more are common now
     char name[13]{};
+    bool tagged = false; // tagged with Insert, to be sent with the other tagged files
 };
 
 struct FileList {

@@ -3,6 +3,7 @@
 #include "browser/browser_menus.h"
 #include "browser/browser_screen.h"
 #include "browser/file_commands.h"
+#include "browser/file_tags.h"
 #include "browser/statistics.h"
 #include "platform/dos_path.h"
 
@@ -20,7 +21,13 @@ struct FileScreen {
     std::size_t current = 0; // index of the highlighted entry
     int row = 1;
     bool reread = false;
+    TagTotals tags;
 };
+
+bool step(FileScreen& screen, bool down);
+
+// The mark of a tagged line, in the blank column before it (an asterisk outside UTF-8).
+constexpr char tag_mark = '\x04';
 
 int height_of(Kit& kit) {
     const Window& window = current_window(kit);
@@ -39,7 +46,33 @@ void read_files(FileScreen& screen) {
 
 void draw_file_line(Kit& kit, const FileEntry& entry, int row, bool highlighted) {
     const Window& window = current_window(kit);
+    print_at(kit, row, 1, entry.tagged ? window.colors.bright : window.colors.text,
+             std::string(1, entry.tagged ? tag_mark : ' '));
     print_at(kit, row, 2, highlighted ? window.colors.highlight : window.colors.text, format_file_line(entry));
+}
+
+// The frame with the pattern on its top row and, while files are tagged, their count and
+// bytes on its bottom row.
+void draw_file_frame(FileScreen& screen) {
+    Kit& kit = screen.view.kit;
+    frame_window(kit);
+    const std::uint8_t bright = current_window(kit).colors.bright;
+    print_centered(kit, 0, bright, screen.pattern);
+    if (screen.tags.count > 0) {
+        std::string summary = tag_summary(screen.tags);
+        summary.insert(summary.begin(), ' ');
+        summary += ' ';
+        print_centered(kit, height_of(kit) - 1, bright, summary);
+    }
+}
+
+// Insert: the highlighted file's tag goes on or off, and the highlight one line down.
+void toggle_tag_and_step(FileScreen& screen) {
+    FileEntry& entry = screen.files.entries[screen.current];
+    toggle_tag(entry, screen.tags);
+    draw_file_frame(screen);
+    draw_file_line(screen.view.kit, entry, screen.row, true);
+    step(screen, true);
 }
 
 void draw_file_page(FileScreen& screen) {
@@ -177,6 +210,7 @@ KeyOutcome act_on_key(FileScreen& screen, int k) {
     case key::page_up: steps(screen, false, page); break;
     case key::home: steps(screen, false, screen.current); break;
     case key::end: steps(screen, true, screen.files.entries.size()); break;
+    case key::insert: toggle_tag_and_step(screen); break;
     case key::enter: return KeyOutcome::pick;
     default: error_beep(kit); break;
     }
@@ -246,7 +280,7 @@ int open_file_screen(FileScreen& screen) {
     screen.window = open_popup(kit, tree.top + 2, tree.right - 5 - 46, tree.bottom - 3, tree.right - 5, "",
                                class_dialog);
     shadow_window(kit);
-    print_centered(kit, 0, current_window(kit).colors.bright, screen.pattern);
+    draw_file_frame(screen);
     draw_file_page(screen);
     return saved_click_key;
 }
@@ -254,8 +288,12 @@ int open_file_screen(FileScreen& screen) {
 // After a command that changed the listing: read it again, highlight its first entry.
 void reread_files(FileScreen& screen) {
     screen.reread = false;
+    const std::vector<FileEntry> before = std::move(screen.files.entries);
     screen.files = FileList{};
     read_files(screen);
+    // The files it still finds keep their tags.
+    screen.tags = carry_tags(before, screen.files.entries);
+    draw_file_frame(screen);
     screen.current = 0;
     screen.row = 1;
     draw_file_page(screen);
@@ -286,7 +324,13 @@ FileListResult leave_file_list(FileScreen& screen, KeyOutcome outcome, int saved
         return FileListResult::back;
     }
     try {
-        view.result = join_dos_path(screen.directory, screen.files.entries[screen.current].name);
+        // With tags, Enter picks every tagged file in list order; else the highlighted one.
+        view.picked.clear();
+        for (const FileEntry& entry : screen.files.entries)
+            if (entry.tagged) view.picked.push_back(join_dos_path(screen.directory, entry.name));
+        if (view.picked.empty())
+            view.picked.push_back(join_dos_path(screen.directory, screen.files.entries[screen.current].name));
+        view.result = view.picked.front();
     } catch (const std::bad_alloc&) {
         return FileListResult::no_memory;
     }
@@ -299,7 +343,7 @@ FileListResult leave_file_list(FileScreen& screen, KeyOutcome outcome, int saved
 
 FileListResult show_file_list(BrowserView& view, const DirectoryNode* node) {
     Kit& kit = view.kit;
-    FileScreen screen{view, directory_path(node), {}, {}, 0, 0, 1, false};
+    FileScreen screen{view, directory_path(node), {}, {}, 0, 0, 1, false, {}};
     screen.pattern = join_dos_path(screen.directory, "*.*");
     read_files(screen);
     if (screen.files.entries.empty()) {

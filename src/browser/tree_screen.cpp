@@ -235,7 +235,13 @@ void draw_tree(Kit& kit, const DirectoryNode* first) {
 }
 
 std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state) {
-    BrowserView view{kit, state, kit.machine.dos, {}, 0, 0, std::nullopt};
+    std::optional<std::vector<std::string>> picked = browse_for_files(kit, state);
+    if (!picked) return std::nullopt;
+    return std::move(picked->front());
+}
+
+std::optional<std::vector<std::string>> browse_for_files(Kit& kit, BrowserState& state) {
+    BrowserView view{kit, state, kit.machine.dos, {}, 0, 0, std::nullopt, {}};
     open_browser_screen(view);
     scan_tree(view);
     view.bytes_per_cluster = cluster_size(view.dos);
@@ -268,7 +274,8 @@ std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state) {
         }
         if (outcome == TreeOutcome::picked) {
             free_tree(view.tree);
-            return view.result;
+            if (!view.result) return std::nullopt;
+            return std::move(view.picked);
         }
     }
 }

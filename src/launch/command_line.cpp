@@ -22,6 +22,10 @@ bool append_marker(std::string& out, std::string_view marker, const CommandLineV
         out += values.download_path;
         return true;
     }
+    if (marker == "UF" && !values.list_argument.empty()) {
+        out += values.list_argument;
+        return true;
+    }
     if (marker == "UF") {
         path = join_dos_path(values.upload_path, values.file_name);
     } else if (marker == "DF") {

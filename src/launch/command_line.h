@@ -22,6 +22,8 @@ struct CommandLineValues {
     std::string upload_path;
     std::string download_path;
     std::string file_name; // the name from the file-name prompt (may be empty on Download)
+    // "@" and the DOS path of the list of files picked together; {UF} stands for it when set.
+    std::string list_argument;
 };
 
 struct CommandLine {

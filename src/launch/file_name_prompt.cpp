@@ -40,8 +40,9 @@ int handle_missing_file(Session& session, Direction direction) {
 
 } // namespace
 
-int ask_file_name(Session& session, Direction direction, std::string& work) {
+int ask_file_name(Session& session, Direction direction, std::string& work, std::vector<std::string>* batch) {
     work.clear();
+    if (batch) batch->clear();
     if (direction != Direction::upload) {
         enter_file_name(session, direction, work);
         return 0;
@@ -51,12 +52,15 @@ int ask_file_name(Session& session, Direction direction, std::string& work) {
     if (enter_file_name(session, direction, work) == -1) return -1;
     if (!work.empty()) return 0;
 
-    const std::optional<std::string> picked = browse_for_file(session.kit, session.browser);
+    const std::optional<std::vector<std::string>> picked = browse_for_files(session.kit, session.browser);
     if (!picked) end_program(3);
     // The directory's copy is where memory can run out (moving it in cannot fail).
     PickedFile file;
     try {
-        file = split_picked_path(*picked);
+        file = split_picked_path(picked->front());
+        // Tagged files all lie in the directory shown: only their names differ.
+        if (batch && picked->size() > 1)
+            for (const std::string& path : *picked) batch->push_back(split_picked_path(path).name);
     } catch (const std::bad_alloc&) {
         end_program(0);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "contract/transfer_log_line.h"
+#include "launch/transfer_window.h"
 #include "session/session.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@ namespace quorel {
 struct LaunchResult {
     ExecResult exec;                     // whether the driver ran and its status
     std::vector<TransferLogEntry> files; // from the driver's log, when it wrote one
+    bool ended_by_user = false;          // Yes to "End the transfer?"
+    std::vector<SeenFile> files_seen;    // as the driver's progress records named them
 };
 
 // Runs the launcher of protocol `letter` ("a" to "j") for `direction`: the file
@@ -26,7 +29,10 @@ struct LaunchResult {
 LaunchResult launch_protocol(Session& session, Direction direction, char letter);
 
 // Asks for the file name into `work`; -1 when it is to be asked again, 0 otherwise. On Upload
-// an empty entry opens the browser; quitting it ends the program with 3.
-int ask_file_name(Session& session, Direction direction, std::string& work);
+// an empty entry opens the browser; quitting it ends the program with 3. When files were
+// tagged there, `batch` (if given) receives all their names and `work` the first; otherwise
+// `batch` is left empty.
+int ask_file_name(Session& session, Direction direction, std::string& work,
+                  std::vector<std::string>* batch = nullptr);
 
 } // namespace quorel

@@ -29,6 +29,9 @@ struct ProtocolEntry {
     int first_row;           // launch screen's first row
     ElementTemplates send;    // Upload
     ElementTemplates receive; // Download
+    // The driver sends a batch: with files picked together {UF} becomes "@" and the DOS path
+    // of their list (contract/picked_files.h).
+    bool sends_batch = false;
 };
 
 inline constexpr std::array<ProtocolEntry, 10> protocol_table{{
@@ -40,7 +43,8 @@ inline constexpr std::array<ProtocolEntry, 10> protocol_table{{
      {"p{P}", "s{S}", "rj", "f", "{DF}"}},
     {'c', "Kermit", "PCKERMIT", 17,
      {"-s", "{UF}", "-l", "COM{P}", "-c", "-b", "{S}", "-p", "n", "-m", "31"},
-     {"-r", "-a", "{DF}", "-l", "COM{P}", "-c", "-b", "{S}", "-p", "n", "-m", "31"}},
+     {"-r", "-a", "{DF}", "-l", "COM{P}", "-c", "-b", "{S}", "-p", "n", "-m", "31"},
+     true},
     {'d', "K9XModem", "SUPERK", 7,
      {"p{P}", "s{S}", "sk", "f", "{UF}"},
      {"p{P}", "s{S}", "rk", "f", "{DF}"}},
@@ -55,10 +59,12 @@ inline constexpr std::array<ProtocolEntry, 10> protocol_table{{
      {"p{P}", "s{S}", "rs", "f", "{DF}"}},
     {'h', "YModem", "DSZ", 0,
      {"port", "{P}", "speed", "{S}", "sb", "-y", "{UF}"},
-     {"port", "{P}", "speed", "{S}", "rb", "-y", "{DD}"}},
+     {"port", "{P}", "speed", "{S}", "rb", "-y", "{DD}"},
+     true},
     {'i', "ZModem", "DSZ", 0,
      {"port", "{P}", "speed", "{S}", "sz", "{UF}"},
-     {"port", "{P}", "speed", "{S}", "rz", "{DD}"}},
+     {"port", "{P}", "speed", "{S}", "rz", "{DD}"},
+     true},
     {'j', "MPt", "MPT", 0,
      {"E{S}", "HF", "N+", "P{P}", "S{S}", "X+", "s", "{UF}"},
      {"E{S}", "HF", "N+", "P{P}", "S{S}", "X+", "R+", "r", "{DB}"}},

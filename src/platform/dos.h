@@ -68,7 +68,24 @@ struct ExecResult {
     // The last line the driver left in its QUOREL_NOTE file (its reason for refusing or
     // failing), control characters shown as '?'; empty when it left none.
     std::string driver_note;
+    // The transfer tools' own text of a watched run (see exec_watched), made safe and cut to
+    // its last most_tool_text_bytes; empty when there was none.
+    std::string tool_text;
     bool ran() const { return outcome == Outcome::ran; }
+};
+
+inline constexpr std::size_t most_tool_text_bytes = 32 << 10;
+
+// What the program does while a watched driver runs (Dos::exec_watched): the machine hands it
+// what the driver reports and lets it look at the keys and the clock; the program draws.
+class DriverWatch {
+public:
+    virtual ~DriverWatch() = default;
+    // Bytes the driver wrote to its progress descriptor, as they came.
+    virtual void progress(std::string_view bytes) = 0;
+    // Called at least ten times a second while the driver runs: the program reads the keys
+    // and redraws what changed. True when the user wants the transfer ended.
+    virtual bool tick() = 0;
 };
 
 // What a walk over a whole drive's directories hands back (Dos::walk_directories).
@@ -141,6 +158,28 @@ public:
     // file the user picked to send (the {UF} element), handed to the driver as that file.
     virtual ExecResult exec(std::string_view name, const std::vector<std::string>& args,
                             std::optional<std::size_t> picked = std::nullopt) = 0;
+    // Runs a driver as exec does, but the program keeps the terminal: the driver's standard
+    // input is empty, its output is kept (tool_text) instead of shown, and its progress
+    // reaches `watch`, which also decides whether the run is to be ended before its time
+    // (the driver's process group then gets SIGTERM, and SIGKILL when it is not gone within
+    // half a second). A DOS without the service runs the driver as exec does.
+    virtual ExecResult exec_watched(std::string_view name, const std::vector<std::string>& args, DriverWatch& watch,
+                                    std::optional<std::size_t> picked = std::nullopt) {
+        (void)watch;
+        return exec(name, args, picked);
+    }
+    // Runs a driver as exec does for files picked together: `listed` are their DOS paths in
+    // order, which the driver gets in a list file of the run, and `args` name that list
+    // ("@" and its DOS path) where the file goes; `watch`, when given, follows it as
+    // exec_watched does. A DOS that cannot hand over a list refuses.
+    virtual ExecResult exec_with_list(std::string_view name, const std::vector<std::string>& args,
+                                      const std::vector<std::string>& listed, DriverWatch* watch = nullptr) {
+        (void)name, (void)args, (void)listed, (void)watch;
+        ExecResult result;
+        result.outcome = ExecResult::Outcome::failed;
+        result.message = "this system cannot hand a driver a list of files";
+        return result;
+    }
     // Runs the command interpreter at `program` (a host path or a name found along PATH) with
     // `argv0` as its argument zero and no other argument, and waits for it.
     virtual ExecResult run_shell(std::string_view program, std::string_view argv0) = 0;

@@ -35,7 +35,7 @@ inline constexpr int style_double_frame = 3; // double lines all round
 namespace key {
 inline constexpr int enter = 13, escape = 27, space = 32, slash = 47, backspace = 8, tab = 9;
 inline constexpr int up = -72, down = -80, left = -75, right = -77, home = -71, end = -79,
-                     page_up = -73, page_down = -81, keypad_plus = -78, shift_tab = -15;
+                     page_up = -73, page_down = -81, keypad_plus = -78, shift_tab = -15, insert = -82;
 // The key value of Alt+letter.
 int alt(char letter);
 } // namespace key

@@ -4,6 +4,7 @@
 // environment Quorel gave it, gives that file or refuses, never another file that has taken
 // its alias meanwhile.
 #include "drivers/lib/dos_lookup.h"
+#include "drivers/lib/send_list.h"
 #include "support/dos_fixture.h"
 
 #include <cstdio>
@@ -82,6 +83,81 @@ TEST_F(PickedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
             EXPECT_FALSE(found);
             EXPECT_EQ(error, std::string(k.argument) + ": the directory changed since the file was picked; " + k.refusal);
         }
+    }
+}
+
+// Files picked together reach the driver through the list of the run; the driver's lookup
+// gives every one of them, or none when any is no longer the file the user saw, or when the
+// list named is not the one Quorel made.
+TEST_F(PickedFileTest, DriverGetsEveryListedFileOrNone) {
+    const fs::path up = c / "up", record = root / "record", kept = root / "kept";
+    const std::string own_list = "@Z:\\PICKED.LST";
+    struct Case {
+        const char* name;
+        void (*meanwhile)(const fs::path& up); // between the listing and the run
+        std::string argument;                  // the list the driver is given
+        std::vector<std::string> found;        // the host files the driver gets (none: refused)
+        std::string refusal;
+    } cases[] = {
+        {"unchanged", [](const fs::path&) {}, own_list, {"random-data.bin", "b.txt"}, ""},
+        {"a new file takes an alias", [](const fs::path& u) { write_file(u / "random-aa.bin", "other"); }, own_list,
+         {},
+         "\\UP\\RANDOM~1.BIN: the directory changed since the file was picked; that name is now another file, "
+         "which is not sent"},
+        {"a file is replaced",
+         [](const fs::path& u) {
+             write_file(u / "new", "replacement");
+             fs::rename(u / "new", u / "b.txt");
+         },
+         own_list, {},
+         "\\UP\\B.TXT: the directory changed since the file was picked; the file was replaced, and the new one is "
+         "not sent"},
+        {"a list of the drive's own", [](const fs::path& u) { write_file(u / "evil.lst", "\\UP\\B.TXT\n"); },
+         "@C:\\UP\\EVIL.LST", {}, "C:\\UP\\EVIL.LST is not the list of files Quorel made for this run"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        fs::remove_all(up);
+        fs::remove_all(kept);
+        fs::create_directories(up);
+        write_file(up / "random-data.bin", "the picked file");
+        write_file(up / "b.txt", "the second file");
+        // The driver keeps its directory, its environment and the run's directory, which goes
+        // with the run.
+        write_file(c / "dsz", "#!/bin/sh\npwd > '" + record.string() + "'\nenv >> '" + record.string() +
+                                  "'\ncp -a \"$TMPDIR\" '" + kept.string() + "'\n");
+        fs::permissions(c / "dsz", fs::perms::owner_all);
+        Dos& dos = this->dos(c, {});
+        list(dos, "C:\\UP\\*.*");
+        k.meanwhile(up);
+        const ExecResult result =
+            dos.exec_with_list("DSZ", {k.argument, own_list}, {"\\UP\\RANDOM~1.BIN", "\\UP\\B.TXT"});
+        ASSERT_EQ(result.outcome, ExecResult::Outcome::ran) << result.message;
+        const std::vector<std::string> lines = read_lines(record);
+        ASSERT_FALSE(lines.empty());
+        std::map<std::string, std::string> environment;
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            if (const auto equals = lines[i].find('='); equals != std::string::npos)
+                environment[lines[i].substr(0, equals)] = lines[i].substr(equals + 1);
+        // The run's directory as it stood during the run, where the driver found it.
+        const std::string run_directory = environment["TMPDIR"];
+        ASSERT_FALSE(run_directory.empty());
+        for (auto& [name, value] : environment)
+            for (auto at = value.find(run_directory); at != std::string::npos; at = value.find(run_directory, at + 1))
+                value.replace(at, run_directory.size(), kept.string());
+        std::string error;
+        auto lookup = DosLookup::over(environment["QUOREL_DRIVES"], lines[0], environment, error);
+        ASSERT_TRUE(lookup) << error;
+        const auto files = files_to_send(*lookup, k.argument, error);
+        if (k.found.empty()) {
+            EXPECT_FALSE(files);
+            EXPECT_EQ(error, k.refusal);
+            continue;
+        }
+        ASSERT_TRUE(files) << error;
+        std::vector<std::string> found;
+        for (const FileToSend& file : *files) found.push_back(file.host_path);
+        EXPECT_EQ(found, (std::vector<std::string>{(up / k.found[0]).string(), (up / k.found[1]).string()}));
     }
 }
 

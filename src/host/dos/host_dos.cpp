@@ -65,6 +65,14 @@ public:
                     std::optional<std::size_t> picked = std::nullopt) override {
         return programs_.exec(name, args, picked);
     }
+    ExecResult exec_watched(std::string_view name, const std::vector<std::string>& args, DriverWatch& watch,
+                            std::optional<std::size_t> picked = std::nullopt) override {
+        return programs_.exec(name, args, picked, &watch);
+    }
+    ExecResult exec_with_list(std::string_view name, const std::vector<std::string>& args,
+                              const std::vector<std::string>& listed, DriverWatch* watch = nullptr) override {
+        return programs_.exec(name, args, std::nullopt, watch, listed);
+    }
     ExecResult run_shell(std::string_view program, std::string_view argv0) override {
         return programs_.run_shell(program, argv0);
     }

@@ -11,19 +11,39 @@
 
 namespace quorel {
 
+// What a watched child (Dos::exec_watched) reports through, and who is told.
+struct ChildWatch {
+    DriverWatch* watch = nullptr;
+    int progress_read = -1;  // the program's end of the progress pipe
+    int progress_write = -1; // the child's end, inherited at its own number (QUOREL_PROGRESS)
+    int output = -1;         // the child's standard output and error
+};
+
 struct ChildLaunch {
     std::string program;                // host path of the file to run
     std::vector<std::string> arguments; // from argument zero on
     std::vector<std::string> environment; // NAME=VALUE
     std::string working_directory;
     std::string shown_name; // how the program is named in messages ("DSZ.COM")
-    // Files of this run (at most two: the driver's log and note), removed also when a signal
-    // ends the program.
+    // Files of this run (at most five: the driver's log, note and messages, a list of files and
+    // their identities), removed also when a signal ends the program.
     std::vector<std::string> temporary_files;
     // The child's TMPDIR becomes a directory of its own under it, removed with all it holds
     // when the child ends, however it ends.
     bool own_temporary_directory = false;
+    // Set: the program keeps the terminal while the child runs (its input is /dev/null, its
+    // output goes to `watched.output`), and the wait hands its progress and the clock to the
+    // watch.
+    ChildWatch watched;
+    // That directory when it was made already (make_run_directory), for files written there
+    // before the child starts; it goes as one made by run_child does.
+    std::string run_directory;
 };
+
+// Makes a directory of the run (mode 700) for the child's temporary files under its TMPDIR
+// (else /tmp) and points the TMPDIR of `environment` there; nothing when none can be made
+// (the child keeps its TMPDIR). A signal that ends the program removes it once it is empty.
+std::string make_run_directory(std::vector<std::string>& environment);
 
 // Runs the child and waits for it. The child leads a process group of its own, which gets the
 // terminal's foreground while it runs; when the child ends, whatever is left of its group (a

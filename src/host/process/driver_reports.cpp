@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/process/driver_reports.h"
 
+#include "contract/environment_names.h"
 #include "contract/note.h"
 #include "host/drives/full_io.h"
 
@@ -82,6 +83,33 @@ std::string log_read_problem(const BoundedRead& read) {
 
 } // namespace
 
+std::string kept_tool_text(const std::string& path, TextEncoding encoding) {
+    // One byte more than is kept tells whether the front was cut.
+    const BoundedRead read = read_bounded(path, 0, most_tool_text_bytes + 1, true);
+    std::string_view text = read.text;
+    // Cut from the front: what is kept starts on a whole line.
+    if (text.size() > most_tool_text_bytes) {
+        const auto line_start = text.find('\n');
+        text.remove_prefix(line_start == std::string_view::npos ? text.size() : line_start + 1);
+    }
+    // Line ends stay line ends; every other control becomes '?'.
+    std::string kept;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        auto end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        // A tool's counter rewrites its line with carriage returns: the last state is the line.
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (const auto back = line.rfind('\r'); back != std::string_view::npos) line.remove_prefix(back + 1);
+        kept += safe_text(line, encoding, '?');
+        if (end < text.size()) kept += '\n';
+        at = end + 1;
+    }
+    return kept;
+}
+
+
 static FileIdentity identity_of(const struct stat& info) {
     return {static_cast<std::uintmax_t>(info.st_dev), static_cast<std::uintmax_t>(info.st_ino)};
 }
@@ -131,6 +159,12 @@ DriverReports::DriverReports(const std::map<std::string, std::string>& settings,
                              const std::string& working_directory, std::vector<std::string>& environment) {
     auto tmp = settings.find("TMPDIR");
     const std::string directory = tmp != settings.end() && !tmp->second.empty() ? tmp->second : "/tmp";
+    directory_ = directory;
+    auto setting = [&settings](const char* name) {
+        const auto it = settings.find(name);
+        return it == settings.end() ? nullptr : it->second.c_str();
+    };
+    encoding_ = locale_text_encoding(setting("LC_ALL"), setting("LC_CTYPE"), setting("LANG"));
 
     // The user's own log is kept (and only what this run adds is read), unless it is not a file
     // a line can be added to and read back: a driver appending to a pipe would wait for ever.
@@ -173,10 +207,18 @@ DriverReports::DriverReports(const std::map<std::string, std::string>& settings,
     if (!note_path_.empty()) set_variable(environment, "QUOREL_NOTE", note_path_);
 }
 
+std::string DriverReports::keep_messages(std::vector<std::string>& environment) {
+    int error = 0;
+    messages_path_ = private_file(directory_, "quorel-messages", error);
+    if (!messages_path_.empty()) set_variable(environment, messages_variable, messages_path_);
+    return messages_path_;
+}
+
 std::vector<std::string> DriverReports::private_files() const {
     std::vector<std::string> files;
     if (own_log_) files.push_back(log_path_);
     if (!note_path_.empty()) files.push_back(note_path_);
+    if (!messages_path_.empty()) files.push_back(messages_path_);
     return files;
 }
 
@@ -184,6 +226,7 @@ std::vector<std::string> DriverReports::private_files() const {
 DriverReports::~DriverReports() {
     if (own_log_) std::remove(log_path_.c_str());
     if (!note_path_.empty()) std::remove(note_path_.c_str());
+    if (!messages_path_.empty()) std::remove(messages_path_.c_str());
 }
 
 void DriverReports::collect(ExecResult& result) {
@@ -193,6 +236,7 @@ void DriverReports::collect(ExecResult& result) {
         const BoundedRead note = read_bounded(note_path_, 0, most_note_bytes, true);
         result.driver_note = last_note_line(note.text);
     }
+    if (!messages_path_.empty()) result.tool_text = kept_tool_text(messages_path_, encoding_);
     if (log_path_.empty()) return;
     const BoundedRead log = read_bounded(log_path_, log_start_, most_log_bytes, false, &log_identity_);
     if (!log.text.empty()) result.transfer_log = log.text;

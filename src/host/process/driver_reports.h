@@ -4,6 +4,7 @@
 // flood Quorel: both are read only as regular files, opened without blocking, and only so far.
 #pragma once
 
+#include "contract/safe_text.h"
 #include "platform/dos.h"
 
 #include <cstdint>
@@ -35,6 +36,10 @@ struct FileIdentity {
 BoundedRead read_bounded(const std::string& path, std::uintmax_t from, std::size_t limit, bool last = false,
                          const FileIdentity* same_as = nullptr);
 
+// The tools' text the driver kept at `path`: its last most_tool_text_bytes from a line's start,
+// each line made safe (a line a counter rewrote with carriage returns is its last state).
+std::string kept_tool_text(const std::string& path, TextEncoding encoding);
+
 // The report files of one driver run, from before the run to after it.
 class DriverReports {
 public:
@@ -48,6 +53,10 @@ public:
     DriverReports(const DriverReports&) = delete;
     DriverReports& operator=(const DriverReports&) = delete;
 
+    // Makes the private file where the driver keeps the tools' text (QUOREL_MESSAGES in
+    // `environment`); its path, or empty when none could be made.
+    std::string keep_messages(std::vector<std::string>& environment);
+
     // The private files made for the run, for removal also when a signal ends the program.
     std::vector<std::string> private_files() const;
 
@@ -60,6 +69,9 @@ private:
     std::uintmax_t log_start_ = 0;
     FileIdentity log_identity_; // the very file handed to the driver
     std::string note_path_;
+    std::string messages_path_;
+    std::string directory_;
+    TextEncoding encoding_ = TextEncoding::utf8;
     std::string problem_; // found before the run
 };
 

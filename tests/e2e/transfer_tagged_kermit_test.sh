@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Three files tagged in the browser go to a real Kermit peer (C-Kermit) in one run.
+source "$(dirname "$0")/../drivers/tagged_batch.bash"
+send_tagged_batch c "PCKERMIT -s" kermit -Y -B -q -l PEER_LINE -b 9600 -i -r
+echo "transfer_tagged_kermit_test: 1 passed, 0 failed"
