@@ -330,6 +330,63 @@ class Bench:
         self.add("CPU while a menu waits 10 s", "% of a core", menu, None, 1, goal_kind="absolute")
         self.add("CPU while Transfer Complete waits 10 s", "% of a core", complete, None, 1, goal_kind="absolute")
 
+    # --- 6b: the transfer window -------------------------------------------------------------------
+    WINDOW_DRIVER = """#!/usr/bin/env python3
+# Reports a 115,200 bps receive as a driver does: a record every 100 ms through QUOREL_PROGRESS,
+# the position a line of 11,520 bytes a second reaches, and lrzsz's counter on standard error.
+import os, sys, time
+fd = int(os.environ.get("QUOREL_PROGRESS", "-1"))
+rate, seconds = 11520, %(seconds)d
+size = rate * seconds
+start = time.monotonic()
+at = 0
+while at < size:
+    time.sleep(0.1)
+    at = min(size, int((time.monotonic() - start) * rate))
+    record = "Q phase=receiving k=1 n=1 file=PAYLOAD.BIN size=%%d at=%%d batch=%%d errors=0 retries=0 silent=0\\n" %% (size, at, at)
+    try:
+        os.write(fd, record.encode())
+    except OSError:
+        pass
+    sys.stderr.write("\\rBytes received: %%7d/%%7d   BPS:%%d" %% (at, size, rate))
+    sys.stderr.flush()
+"""
+
+    def transfer_window(self):
+        """Quorel while its transfer window follows a 115,200 bps transfer: its CPU and the bytes
+        it sends to the terminal over 10 s (the driver is a stand-in reporting as a real one)."""
+        d = self.scratch("window")
+        seconds = 10
+        with open(os.path.join(d, "DSZ"), "w") as f:
+            f.write(self.WINDOW_DRIVER % {"seconds": seconds + 4})
+        os.chmod(os.path.join(d, "DSZ"), 0o755)
+        cpu, traffic = [], []
+        for _ in range(max(1, min(self.runs, 3))):
+            s = self.start(d, f"C={d}")
+            try:
+                s.wait_for_text("Shell to system")
+                s.send(b"d")
+                s.wait_for_text("Select Protocol")
+                s.send(b"a")
+                s.wait_for_text("PAYLOAD.BIN", timeout=20)
+                s.pump(1.0)
+                c0, b0, t0 = s.cpu_seconds(), len(s.output), time.perf_counter()
+                s.pump(seconds)
+                elapsed = time.perf_counter() - t0
+                cpu.append((s.cpu_seconds() - c0) / elapsed * 100)
+                traffic.append((len(s.output) - b0) / elapsed)
+                if s.screen_has("Bytes received"):
+                    raise RuntimeError("the tool's own text reached the terminal")
+                s.wait_for_text("Transfer Complete", timeout=30)
+                s.send(b" ")
+                s.wait_exit()
+            finally:
+                s.close()
+        self.add("CPU while the transfer window follows 115,200 bps for 10 s", "% of a core", cpu, None, 1,
+                 goal_kind="absolute", note="a record every 100 ms")
+        self.add("Bytes to the terminal meanwhile", "bytes/s", traffic, None, 2048, goal_kind="absolute",
+                 note="only the changed cells, at most 10 redraws a second")
+
     # --- 7: a real transfer ----------------------------------------------------------------------
     def transfer(self):
         """A 10 MB ZModem upload over a socat pseudo-terminal pair to a real rz: typed in Quorel
@@ -463,7 +520,8 @@ def main():
     args = ap.parse_args()
     b = Bench(args)
     steps = [("tree", b.tree_scan), ("files", b.file_list), ("startup", b.startup), ("crowded", b.crowded_startup),
-             ("traffic", b.screen_traffic), ("scanscreen", b.scan_screen), ("waiting", b.waiting_cpu), ("transfer", b.transfer)]
+             ("traffic", b.screen_traffic), ("scanscreen", b.scan_screen), ("waiting", b.waiting_cpu),
+             ("window", b.transfer_window), ("transfer", b.transfer)]
     for name, fn in steps:
         if args.only and name not in args.only:
             continue

@@ -6,6 +6,7 @@
 #include "launch/command_line.h"
 #include "launch/launch_screen.h"
 #include "launch/protocol_table.h"
+#include "launch/transfer_watch.h"
 #include "platform/dos_path.h"
 
 namespace quorel {
@@ -79,8 +80,22 @@ LaunchResult launch_protocol(Session& session, Direction direction, char letter)
     show_launch_screen(session.screen, protocol->first_row, protocol->name, line.arguments);
     LaunchResult result;
     const std::vector<std::string> tail(line.arguments.begin() + 1, line.arguments.end());
-    result.exec = listed.empty() ? session.machine.dos.exec(line.arguments.front(), tail)
-                                 : session.machine.dos.exec_with_list(line.arguments.front(), tail, listed);
+    std::optional<std::size_t> picked;
+    if (line.picked) picked = *line.picked - 1; // counted from element 1, as the tail is
+    TransferState state;
+    state.protocol = std::string(protocol->name);
+    state.upload = upload;
+    Dos& dos = session.machine.dos;
+    state.encoding = locale_text_encoding(dos.getenv("LC_ALL").value_or("").c_str(),
+                                          dos.getenv("LC_CTYPE").value_or("").c_str(),
+                                          dos.getenv("LANG").value_or("").c_str());
+    // The window stands below the launch screen's rows, where the driver's output began.
+    TransferWatch watch(session, protocol->first_row + 6, std::move(state));
+    // A list names the files itself: its argument is no picked file.
+    result.exec = listed.empty() ? dos.exec_watched(line.arguments.front(), tail, watch, picked)
+                                 : dos.exec_with_list(line.arguments.front(), tail, listed, watch);
+    result.ended_by_user = watch.state().ended_by_user;
+    result.files_seen = watch.state().files;
     if (result.exec.transfer_log) result.files = parse_transfer_log(*result.exec.transfer_log);
     return result;
 }

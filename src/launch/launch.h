@@ -4,6 +4,7 @@
 #pragma once
 
 #include "contract/transfer_log_line.h"
+#include "launch/transfer_window.h"
 #include "session/session.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@ namespace quorel {
 struct LaunchResult {
     ExecResult exec;                     // whether the driver ran and its status
     std::vector<TransferLogEntry> files; // from the driver's log, when it wrote one
+    bool ended_by_user = false;          // Yes to "End the transfer?"
+    std::vector<SeenFile> files_seen;    // as the driver's progress records named them
 };
 
 // Runs the launcher of protocol `letter` ("a" to "j") for `direction`: the file

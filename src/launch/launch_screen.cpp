@@ -7,10 +7,6 @@
 
 namespace quorel {
 
-namespace {
-
-// Decodes `text` as UTF-8 into CP437 bytes ('?' for a character the PC cannot show);
-// nothing when it is not UTF-8, so a board name already in CP437 keeps its bytes.
 std::optional<std::string> utf8_to_cp437(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
@@ -34,8 +30,6 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
     }
     return out;
 }
-
-} // namespace
 
 std::string launch_board_line(const std::optional<std::string>& board) {
     if (!board) return std::string(launch_banner_no_board);

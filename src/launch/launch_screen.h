@@ -16,6 +16,10 @@ inline constexpr std::string_view launch_banner_program = "Quorel File Transfer 
 inline constexpr std::string_view launch_banner_no_board = "One file transfer over your modem line";
 inline constexpr std::size_t launch_board_width = 80;
 
+// Decodes `text` as UTF-8 into CP437 bytes ('?' for a character the PC cannot show);
+// nothing when it is not UTF-8, so a text already in CP437 can keep its bytes.
+std::optional<std::string> utf8_to_cp437(std::string_view text);
+
 // The bulletin board line: QUOREL_BOARD (UTF-8 turned into CP437, else its bytes as they are)
 // cut to 80 characters, or the neutral line when it is not set.
 std::string launch_board_line(const std::optional<std::string>& board);

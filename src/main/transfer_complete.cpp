@@ -2,6 +2,7 @@
 #include "main/transfer_complete.h"
 
 #include "launch/protocol_table.h"
+#include "main/tool_messages.h"
 
 #include <algorithm>
 #include <optional>
@@ -21,6 +22,7 @@ constexpr std::size_t file_line_width = screen_cols - file_col; // up to column 
 constexpr std::size_t name_columns = 24, bytes_width = 12, cps_width = 7;
 constexpr int sweep_low = 100;
 constexpr int sweep_high = 500;
+constexpr std::string_view read_messages_prompt = "Press any key to end, L for the tools' messages";
 
 std::string why_not_started(const ExecResult& exec) {
     if (!exec.message.empty()) { // a sentence of its own on the screen
@@ -94,6 +96,7 @@ std::string right_aligned(const std::string& text, std::size_t width) {
 std::vector<std::string> notices_of(const std::string& driver, const LaunchResult& result) {
     const ExecResult& exec = result.exec;
     std::vector<std::string> notices;
+    if (result.ended_by_user) notices.push_back("Ended by the user");
     // Without a log of its own files the driver's status is all there is to tell; its note
     // says why it refused or failed.
     if (exec.status != 0 || result.files.empty() || !exec.driver_note.empty())
@@ -106,9 +109,36 @@ std::vector<std::string> notices_of(const std::string& driver, const LaunchResul
     return notices;
 }
 
+std::string base_name(std::string name) {
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
+    return name;
+}
+
+// The log's files, then each file the driver reported on its way that the log does not name
+// (a run ended before its time leaves them unfinished): every file's fate.
+std::vector<TransferLogEntry> fates_of(const LaunchResult& result) {
+    std::vector<TransferLogEntry> files = result.files;
+    for (std::size_t i = 0; i < result.files_seen.size(); ++i) {
+        const SeenFile& seen = result.files_seen[i];
+        // The driver logs one line a file in the order it took them, under the DOS name (a sent
+        // file's alias, a received file's final name), which need not be the name the tool gave.
+        const bool logged = i < result.files.size() ||
+                            std::any_of(result.files.begin(), result.files.end(), [&](const TransferLogEntry& entry) {
+                                return base_name(entry.file) == base_name(seen.name);
+                            });
+        if (logged) continue;
+        TransferLogEntry unfinished;
+        unfinished.status = 'E';
+        unfinished.bytes = seen.position;
+        unfinished.file = seen.name;
+        files.push_back(unfinished);
+    }
+    return files;
+}
+
 // The notices, the file results and "Press any key" below them.
 void show_results(Session& session, Direction direction, const std::vector<std::string>& notices,
-                  const std::vector<TransferLogEntry>& files) {
+                  const std::vector<TransferLogEntry>& files, bool messages_kept) {
     Kit& kit = session.kit;
     int row = first_notice_row;
     for (const std::string& notice : notices) print_centered(kit, row++, video_attr::white_on_blue, cut_to(harmless(notice), most_notice_width));
@@ -124,7 +154,8 @@ void show_results(Session& session, Direction direction, const std::vector<std::
         print_at(kit, row + shown, file_col, video_attr::white_on_blue, "... and " + std::to_string(count - shown) + " more");
         last_row = row + shown;
     }
-    print_centered(kit, std::min(last_row + 2, screen_rows - 1), session.screen.attr.normal, "Press any key");
+    print_centered(kit, std::min(last_row + 2, screen_rows - 1), session.screen.attr.normal,
+                   messages_kept ? read_messages_prompt : "Press any key");
 }
 
 } // namespace
@@ -155,15 +186,26 @@ void finish_transfer(Session& session, Direction direction, char letter, const L
     const std::string driver = driver_name(letter);
     if (!result.exec.ran()) report_not_started(session, driver, result.exec);
 
-    print_at(kit, complete_row, 29, complete_attr, " Transfer Complete ");
-    show_results(session, direction, notices_of(driver, result), result.files);
+    const std::vector<std::string> messages = tool_message_lines(result.exec.tool_text, "");
+    const bool messages_kept = !messages.empty();
+    const std::vector<TransferLogEntry> files = fates_of(result);
+    for (;;) {
+        print_at(kit, complete_row, 29, complete_attr, " Transfer Complete ");
+        show_results(session, direction, notices_of(driver, result), files, messages_kept);
 
-    int frequency = sweep_low;
-    int step = -1; // the first pass turns it upward
-    while (!session.machine.keyboard.key_ready()) {
-        if (frequency == sweep_high || frequency == sweep_low) step = -step;
-        sound(kit, frequency, 1);
-        frequency += step;
+        int frequency = sweep_low;
+        int step = -1; // the first pass turns it upward
+        while (!session.machine.keyboard.key_ready()) {
+            if (frequency == sweep_high || frequency == sweep_low) step = -step;
+            sound(kit, frequency, 1);
+            frequency += step;
+        }
+        if (!messages_kept) break; // the waiting key is not read
+        const int key = get_key(kit);
+        if (key != 'l' && key != 'L') break;
+        show_tool_messages(session, tool_message_lines(result.exec.tool_text, result.exec.driver_note));
+        set_text_attr(kit, video_attr::white_on_blue);
+        clear_window(kit);
     }
     show_cursor(kit);
     mouse_off(kit);

@@ -18,6 +18,9 @@ public:
     // The child was stopped by Ctrl-Z: the program stops too, as one job with it, and gives
     // the child the keyboard again when the job goes on.
     virtual void stop_with_child(int process_group) { (void)process_group; }
+    // A driver runs in `process_group` beside the program, which keeps the terminal (0: none
+    // any more): Ctrl-Z stops the two as one job, and `fg` brings both back.
+    virtual void driver_running(int process_group) { (void)process_group; }
     // Ctrl-C from now on stores 1 into `latch` instead of ending the program (the break trap).
     virtual void trap_break(volatile int* latch) = 0;
     // The latch Ctrl-C stores into now (null: none, Ctrl-C ends the program).

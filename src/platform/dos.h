@@ -68,7 +68,24 @@ struct ExecResult {
     // The last line the driver left in its QUOREL_NOTE file (its reason for refusing or
     // failing), control characters shown as '?'; empty when it left none.
     std::string driver_note;
+    // The transfer tools' own text of a watched run (see exec_watched), made safe and cut to
+    // its last most_tool_text_bytes; empty when there was none.
+    std::string tool_text;
     bool ran() const { return outcome == Outcome::ran; }
+};
+
+inline constexpr std::size_t most_tool_text_bytes = 32 << 10;
+
+// What the program does while a watched driver runs (Dos::exec_watched): the machine hands it
+// what the driver reports and lets it look at the keys and the clock; the program draws.
+class DriverWatch {
+public:
+    virtual ~DriverWatch() = default;
+    // Bytes the driver wrote to its progress descriptor, as they came.
+    virtual void progress(std::string_view bytes) = 0;
+    // Called at least ten times a second while the driver runs: the program reads the keys
+    // and redraws what changed. True when the user wants the transfer ended.
+    virtual bool tick() = 0;
 };
 
 // What a walk over a whole drive's directories hands back (Dos::walk_directories).
@@ -137,14 +154,26 @@ public:
     // NAME.com, NAME.exe, then NAME (a name with an extension as it stands), without regard
     // to case, and must be executable. `args` are elements 1 onward, passed exactly (no shell);
     // joined by blanks after one blank they may not exceed 125 characters. The terminal is
-    // handed to the child and taken back afterwards.
-    virtual ExecResult exec(std::string_view name, const std::vector<std::string>& args) = 0;
-    // Runs a driver as exec does for files picked together: `listed` are their DOS paths in
-    // order, which the driver gets in a list file of the run, and `args` name that list
-    // ("@" and its DOS path) where the file goes. A DOS that cannot hand over a list refuses.
+    // handed to the child and taken back afterwards. `picked` is the index in `args` of the
+    // file the user picked to send (the {UF} element), handed to the driver as that file.
+    virtual ExecResult exec(std::string_view name, const std::vector<std::string>& args,
+                            std::optional<std::size_t> picked = std::nullopt) = 0;
+    // Runs a driver as exec does, but the program keeps the terminal: the driver's standard
+    // input is empty, its output is kept (tool_text) instead of shown, and its progress
+    // reaches `watch`, which also decides whether the run is to be ended before its time
+    // (the driver's process group then gets SIGTERM, and SIGKILL when it is not gone within
+    // half a second). A DOS without the service runs the driver as exec does.
+    virtual ExecResult exec_watched(std::string_view name, const std::vector<std::string>& args, DriverWatch& watch,
+                                    std::optional<std::size_t> picked = std::nullopt) {
+        (void)watch;
+        return exec(name, args, picked);
+    }
+    // Runs a driver as exec_watched does for files picked together: `listed` are their DOS
+    // paths in order, which the driver gets in a list file of the run, and `args` name that
+    // list ("@" and its DOS path) where the file goes. A DOS that cannot hand over a list refuses.
     virtual ExecResult exec_with_list(std::string_view name, const std::vector<std::string>& args,
-                                      const std::vector<std::string>& listed) {
-        (void)name, (void)args, (void)listed;
+                                      const std::vector<std::string>& listed, DriverWatch& watch) {
+        (void)name, (void)args, (void)listed, (void)watch;
         ExecResult result;
         result.outcome = ExecResult::Outcome::failed;
         result.message = "this system cannot hand a driver a list of files";

@@ -65,7 +65,7 @@ TEST_F(PickedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
         if (k.listed)
             list(dos, "C:\\UP\\*.*");
         k.meanwhile(up);
-        ExecResult result = dos.exec("DSZ", {k.argument});
+        ExecResult result = dos.exec("DSZ", {k.argument}, 0);
         ASSERT_EQ(result.outcome, ExecResult::Outcome::ran) << result.message;
         const std::vector<std::string> lines = read_lines(record);
         ASSERT_FALSE(lines.empty());
@@ -85,6 +85,12 @@ TEST_F(PickedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
         }
     }
 }
+
+// A watch that lets the run go on.
+struct QuietWatch : DriverWatch {
+    void progress(std::string_view) override {}
+    bool tick() override { return false; }
+};
 
 // Files picked together reach the driver through the list of the run; the driver's lookup
 // gives every one of them, or none when any is no longer the file the user saw, or when the
@@ -130,8 +136,9 @@ TEST_F(PickedFileTest, DriverGetsEveryListedFileOrNone) {
         Dos& dos = this->dos(c, {});
         list(dos, "C:\\UP\\*.*");
         k.meanwhile(up);
+        QuietWatch watch;
         const ExecResult result =
-            dos.exec_with_list("DSZ", {k.argument, own_list}, {"\\UP\\RANDOM~1.BIN", "\\UP\\B.TXT"});
+            dos.exec_with_list("DSZ", {k.argument, own_list}, {"\\UP\\RANDOM~1.BIN", "\\UP\\B.TXT"}, watch);
         ASSERT_EQ(result.outcome, ExecResult::Outcome::ran) << result.message;
         const std::vector<std::string> lines = read_lines(record);
         ASSERT_FALSE(lines.empty());

@@ -7,12 +7,14 @@
 #   peer_start DIR CMD...   runs CMD in DIR in the background on the peer end, bounded by a
 #                           timeout
 #   peer_wait               waits for it and sets peer_status
+#   PEER_BYTES_PER_SECOND   when set, what an lrzsz peer sends reaches the line at that rate
 #
 # Both ends stay open in this shell (descriptors 7 and 8) for the whole test, as Quorel keeps
 # its port open: a pseudo-terminal whose last descriptor closes drops the bytes still in
 # flight, which loses the last handshake of a transfer. Each test makes a fresh pair, so no
 # bytes of an earlier test are left in the line.
 
+line_pair_here=$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")
 line_pair_pids=()
 peer_pid=""
 peer_status=""
@@ -82,7 +84,12 @@ peer_through_pipe() {
     local reader tool status=0
     exec 9< <(exec cat <&8)
     reader=$!
-    timeout --kill-after=5 "$PEER_TIMEOUT" "$@" <&9 >&8 8>&- 9>&- &
+    if [ -n "${PEER_BYTES_PER_SECOND:-}" ]; then
+        timeout --kill-after=5 "$PEER_TIMEOUT" "$@" <&9 8>&- 9>&- |
+            python3 "$line_pair_here/slow_line.py" "$PEER_BYTES_PER_SECOND" >&8 9>&- &
+    else
+        timeout --kill-after=5 "$PEER_TIMEOUT" "$@" <&9 >&8 8>&- 9>&- &
+    fi
     tool=$!
     exec 9<&- 8>&-
     trap 'kill "$tool" "$reader" 2>/dev/null; exit 143' TERM
@@ -105,5 +112,6 @@ line_pair_cleanup() {
     for pid in "${line_pair_pids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
-    line_pair_pids=()
+    line_pair_here=$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")
+line_pair_pids=()
 }

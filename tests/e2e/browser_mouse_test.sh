@@ -50,7 +50,7 @@ mouse 0 3 8
 e2e_wait_for "FILE.TXT"
 mouse 0 4 35
 mouse 0 4 35
-e2e_wait_for "DSZ running"
+e2e_wait_for "$E2E_DRIVER_RUNNING"
 [ "$(tail -n 1 "$E2E_DRIVER_ARGS")" = '\ALPHA\FILE.TXT' ] ||
     e2e_fail "the driver was handed \"$(tail -n 1 "$E2E_DRIVER_ARGS")\", expected \\ALPHA\\FILE.TXT"
 e2e_release_driver_and_leave

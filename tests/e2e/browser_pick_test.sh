@@ -89,12 +89,12 @@ pick_largest_file_of_a_deep_directory() {
 
     # Enter picks the highlighted line, the first one after a re-read.
     e2e_keys Enter
-    e2e_wait_for "DSZ running"
+    e2e_wait_for "$E2E_DRIVER_RUNNING"
     e2e_expect_row 3 "    Protocol: ZModem"
-    # The command line wraps at the screen's right edge; the driver writes from row 6.
+    # The command line wraps at the screen's right edge; the transfer window stands from row 6.
     e2e_expect_row 4 "Command line: DSZ port 2 speed 38400 sz \\PROJECTS\\QUARTERS\\ARCHIVE1\\RELEASE2\\BIG"
     e2e_expect_row 5 ".BIN"
-    e2e_expect_row 6 "DSZ running"
+    e2e_expect_row 6 "    Upload with ZModem"
     e2e_expect_driver_arguments port 2 speed 38400 sz '\PROJECTS\QUARTERS\ARCHIVE1\RELEASE2\BIG.BIN'
     e2e_release_driver_and_leave
 }
@@ -107,7 +107,7 @@ pick_file_of_the_root() {
     e2e_keys Enter
     e2e_wait_for "ROOT.TXT"
     e2e_keys End Enter
-    e2e_wait_for "DSZ running"
+    e2e_wait_for "$E2E_DRIVER_RUNNING"
     e2e_expect_row 4 "Command line: DSZ port 2 speed 38400 sz \\ROOT.TXT"
     e2e_expect_driver_arguments port 2 speed 38400 sz '\ROOT.TXT'
     e2e_release_driver

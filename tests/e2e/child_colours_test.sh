@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# A child program writes in the screen's colours: the driver's output after the launch screen
-# shows in the normal attribute (bright white on blue; bright on a monochrome display), as on
-# the PC where console output takes the attribute of the cells it writes over, not in the
-# terminal's own grey on black.
+# A child program that has the terminal writes in the screen's colours: the command
+# interpreter's output after "Shell to system" shows in the normal attribute (bright white on
+# blue; bright on a monochrome display), as on the PC where console output takes the attribute
+# of the cells it writes over, not in the terminal's own grey on black. (A protocol driver does
+# not get the terminal at all: Quorel draws its transfer window.)
 source "$(dirname "$0")/lib.sh"
 
 e2e_setup
@@ -34,23 +35,31 @@ look_of() {
     echo "$fg $bg $bold"
 }
 
-# Download, ZModem: DSZ runs and prints "DSZ running" below the launch screen, in LOOK.
-driver_writes_in() {
+# Shell to system: the command interpreter prints "SHELL running", in LOOK, until it is let go.
+child_writes_in() {
     local look="$1" seen
     shift
-    e2e_write_recording_driver "$E2E_DIR/c"
-    e2e_start "$@" -- x
+    rm -f "$E2E_DIR/shell.go"
+    cat > "$E2E_DIR/shell" <<SHELL
+#!/usr/bin/env bash
+echo "SHELL running"
+for _ in \$(seq 200); do [ -e $(printf %q "$E2E_DIR/shell.go") ] && break; sleep 0.1; done
+SHELL
+    chmod +x "$E2E_DIR/shell"
+    e2e_start -e "COMSPEC=$E2E_DIR/shell" "$@" -- x
     e2e_wait_for "Shell to system"
-    e2e_keys D
-    e2e_wait_for "Select Protocol"
-    e2e_keys A
-    e2e_wait_for "DSZ running"
-    seen="$(look_of "DSZ running")"
-    [ "$seen" = "$look" ] || e2e_fail "the driver's text is drawn as \"$seen\", expected \"$look\" ($*)"
-    e2e_release_driver_and_leave
+    e2e_keys S
+    e2e_wait_for "SHELL running"
+    seen="$(look_of "SHELL running")"
+    [ "$seen" = "$look" ] || e2e_fail "the child's text is drawn as \"$seen\", expected \"$look\" ($*)"
+    touch "$E2E_DIR/shell.go"
+    e2e_wait_for "Shell to system"
+    e2e_keys E
+    e2e_expect_status 0
+    e2e_expect_terminal_restored
 }
 
-driver_writes_in "97 44 0"                 # bright white on blue
-driver_writes_in "39 49 1" -e NO_COLOR=1   # bright, in the terminal's colours
+child_writes_in "97 44 0"                 # bright white on blue
+child_writes_in "39 49 1" -e NO_COLOR=1   # bright, in the terminal's colours
 
 echo "PASS: $E2E_TEST_NAME"

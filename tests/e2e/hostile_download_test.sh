@@ -112,12 +112,15 @@ round() {
     local title_after
     title_after=$(tmux -L "$E2E_SOCKET" display-message -p -t e2e '#{pane_title}')
     [ "$title_after" = "$title_before" ] || e2e_fail "$protocol: the pane's title became \"$title_after\""
-    # The driver's messages go to Quorel's standard error, the user's terminal (a file here).
-    ! LC_ALL=C grep -q $'[\e\a]' "$(e2e_run_dir)/stderr" ||
-        e2e_fail "$protocol: an escape or bell of a name reached standard error"
-    # (lrzsz names the file it receives there; C-Kermit draws its panel on the screen.)
-    [ "$protocol" = kermit ] || grep -q -F 't]0;PWNED.txt' "$(e2e_run_dir)/stderr" ||
-        e2e_fail "$protocol: the name's harmless text did not reach standard error"
+    # The driver's messages are kept by Quorel, not written to the terminal or standard error;
+    # Transfer Complete shows them (L), harmless.
+    [ ! -s "$(e2e_run_dir)/stderr" ] || e2e_fail "$protocol: the driver's messages reached standard error"
+    local messages
+    messages="$(e2e_read_tool_messages)"
+    ! LC_ALL=C grep -q $'[\e\a]' <<<"$messages" || e2e_fail "$protocol: an escape or bell of a name is in the messages"
+    # (lrzsz names the file it receives there.)
+    [ "$protocol" = kermit ] || grep -q -F ']0;PWNED' <<<"$messages" ||
+        e2e_fail "$protocol: the name's harmless text is not among the kept messages"
     local i row shown
     for ((i = 0; i < ${#safe[@]}; i++)); do
         shown=${safe[i]:0:24}

@@ -303,7 +303,8 @@ e2e_centered() { printf '%*s%s' $(((80 - ${#1}) / 2)) '' "$1"; }
 
 # A stand-in protocol driver, DIR/NAME (default DSZ): it writes its arguments one per line to
 # $E2E_DRIVER_ARGS, adds a result line for its last argument to the DSZLOG that Quorel hands
-# it, prints "NAME running" and ends with $DRIVER_STATUS (default 0) once e2e_release_driver
+# it, prints "NAME running" (kept by Quorel, not shown), reports a silent line to the transfer
+# window (E2E_DRIVER_RUNNING) and ends with $DRIVER_STATUS (default 0) once e2e_release_driver
 # lets it go, so the launch screen can be read while it runs (or after 20 s at the latest).
 E2E_DRIVER_ARGS=""
 E2E_DRIVER_GO=""
@@ -319,6 +320,8 @@ if [ -n "\${DSZLOG:-}" ] && [ \$# -gt 0 ]; then
     printf 'Z      6  9600 bps  600 cps   0 errors     0 1024 %s -1\n' "\${@: -1}" >> "\$DSZLOG"
 fi
 echo "$name running"
+# Quorel's transfer window shows where the driver stands: here, a line that has gone quiet.
+if [ -n "\${QUOREL_PROGRESS:-}" ]; then printf 'Q phase=silent silent=1\n' >&"\$QUOREL_PROGRESS"; fi
 for _ in \$(seq 200); do [ -e $(printf %q "$E2E_DRIVER_GO") ] && break; sleep 0.1; done
 exit "\${DRIVER_STATUS:-0}"
 DRIVER
@@ -326,6 +329,30 @@ DRIVER
 }
 
 e2e_release_driver() { touch "$E2E_DRIVER_GO"; }
+
+# On Transfer Complete: L opens the tools' kept messages; prints every page of them, from the
+# first, then goes back to Transfer Complete.
+e2e_read_tool_messages() {
+    local count first=1
+    e2e_keys l
+    e2e_wait_for "Messages of the transfer tools"
+    e2e_keys Home
+    e2e_wait_for "Lines 1-"
+    count="$(e2e_row 24 | sed -n 's/^Lines [0-9]*-[0-9]* of \([0-9]*\) .*/\1/p')"
+    while :; do
+        e2e_capture | sed -n '2,24p'
+        first=$((first + 23))
+        [ "$first" -le "$count" ] || break
+        e2e_keys NPage
+        # The last page ends with the last line.
+        e2e_wait_for "Lines $((first < count - 22 ? first : count - 22))-"
+    done
+    e2e_keys Escape
+    e2e_wait_for "Transfer Complete"
+}
+
+# The status line of the transfer window once the recording driver runs (see above).
+E2E_DRIVER_RUNNING="Line silent for 1 s"
 
 # Lets the driver end with 0, then a key leaves Transfer Complete: Quorel ends with 0, the
 # terminal as it was and nothing on standard error.

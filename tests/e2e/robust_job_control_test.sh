@@ -3,8 +3,9 @@
 # Job control under an interactive shell. SIGTSTP stops Quorel with the terminal as it was
 # before (cursor shown, keypad and mouse modes off), also while `bg` lets it go on; `fg` gives
 # it back to Quorel, which takes its modes again and repaints the whole screen, even after the
-# shell cleared it. Ctrl-Z while
-# a driver has the terminal stops the driver and Quorel as one job, and `fg` lets both go on.
+# shell cleared it. Ctrl-Z while a driver runs (Quorel keeps the terminal and draws the
+# transfer window) stops the driver and Quorel as one job, and `fg` lets both go on, with the
+# launch screen and the window drawn again.
 source "$(dirname "$0")/lib.sh"
 
 e2e_setup
@@ -15,6 +16,7 @@ e2e_write_config i 'C:\UP' 'C:\DOWN'
 cat > "$WORK/DSZ" <<DRIVER
 #!/usr/bin/env bash
 echo "DSZ running"
+printf 'Q phase=silent silent=1\n' >&"\$QUOREL_PROGRESS"
 while [ ! -e $(printf %q "$E2E_DIR/driver.quit") ]; do sleep 0.1; done
 DRIVER
 chmod +x "$WORK/DSZ"
@@ -100,14 +102,14 @@ e2e_expect_status 0
 e2e_expect_terminal_given_back
 echo "ok: SIGTSTP and fg in the main menu"
 
-# --- Ctrl-Z while the driver has the terminal -----------------------------------------------
+# --- Ctrl-Z while the driver runs -----------------------------------------------------------
 rm -f "$E2E_DIR/driver.quit"
 e2e_stop_server
 start_under_shell
 e2e_keys D
 e2e_wait_for "Select Protocol"
 e2e_keys A
-e2e_wait_for "DSZ running"
+e2e_wait_for "$E2E_DRIVER_RUNNING"
 driver="$(pgrep -P "$QUOREL_PID" | head -1)"
 [ -n "$driver" ] || e2e_fail "the driver was not found"
 
@@ -118,8 +120,13 @@ e2e_wait_for "Stopped"
 bring_back
 wait_state "$driver" SR "the driver after fg"
 wait_state "$QUOREL_PID" SR "Quorel after fg"
-# The driver has the terminal again: it is the foreground process group.
-[ "$(ps -o tpgid= -p "$driver" | tr -d ' ')" = "$driver" ] || e2e_fail "after fg the driver does not have the terminal"
+# Quorel keeps the terminal: its group is the foreground one, the driver's is not.
+[ "$(ps -o tpgid= -p "$driver" | tr -d ' ')" = "$(ps -o pgid= -p "$QUOREL_PID" | tr -d ' ')" ] ||
+    e2e_fail "after fg Quorel does not have the terminal"
+# The whole screen is drawn again over what the shell wrote: the launch screen and the window.
+e2e_wait_for_row 3 "    Protocol: ZModem"
+e2e_wait_for "$E2E_DRIVER_RUNNING"
+e2e_screen_has "Stopped" && e2e_fail "the shell's text is left on the screen after fg"
 touch "$E2E_DIR/driver.quit"
 e2e_wait_for "Transfer Complete"
 e2e_keys Space

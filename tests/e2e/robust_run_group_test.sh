@@ -3,9 +3,8 @@
 # Nothing of a driver's run outlives it. The driver here starts what a real one starts: a
 # transfer tool that ignores SIGTERM and SIGHUP, a tee of its messages, a background subshell
 # and a scratch directory under TMPDIR, and leaves them all running when it ends. However the
-# run ends (SIGTERM or SIGHUP to Quorel, a fault in Quorel, Ctrl-C typed to the driver, the
-# driver ending by itself or killed with SIGKILL), within
-# 3 seconds no process of its group nor any carrying its name is left, the temporary files
+# run ends (SIGTERM or SIGHUP to Quorel, a fault in Quorel, Ctrl-C or Esc and Yes to "End the
+# transfer?", the driver ending by itself or killed with SIGKILL), within 3 seconds no process of its group nor any carrying its name is left, the temporary files
 # (quorel-dszlog-*, the driver's quorel-driver.*, even when the driver could not remove it) are
 # gone, and the terminal is given back.
 source "$(dirname "$0")/lib.sh"
@@ -24,6 +23,7 @@ echo \$\$ > $(printf %q "$E2E_DIR/driver.pid")
 ( while :; do sleep 1; done ) &
 bash -c 'trap "" TERM HUP; sleep 600 & wait' $(printf %q "$DRIVER-tool") 2>&1 | tee -- "\$scratch/messages" >&2 &
 echo "DSZ running"
+printf 'Q phase=silent silent=1\n' >&"\$QUOREL_PROGRESS"
 while [ ! -e $(printf %q "$E2E_DIR/driver.quit") ]; do sleep 0.1; done
 DRIVER
 chmod +x "$DRIVER"
@@ -63,7 +63,7 @@ start_run() {
     e2e_keys D
     e2e_wait_for "Select Protocol"
     e2e_keys A
-    e2e_wait_for "DSZ running"
+    e2e_wait_for "$E2E_DRIVER_RUNNING"
     local i
     group="$(cat "$E2E_DIR/driver.pid")"
     for ((i = 0; i < 50; i++)); do
@@ -94,12 +94,15 @@ for signal in TERM HUP SEGV; do
 done
 
 # --- the driver ends; what it leaves is ended by Quorel -------------------------------------
-for end in C-c quit KILL; do
+for end in C-c Escape quit KILL; do
     start_run
     case "$end" in
     KILL) kill -KILL "$group" ;;
     quit) touch "$E2E_DIR/driver.quit" ;;
-    *) e2e_keys "$end" ;;
+    *) # "End the transfer?" Yes: the driver's group gets SIGTERM, then SIGKILL.
+        e2e_keys "$end"
+        e2e_wait_for "End the transfer?"
+        e2e_keys Y ;;
     esac
     e2e_wait_for "Transfer Complete"
     expect_run_gone "$group" "$end to the driver"

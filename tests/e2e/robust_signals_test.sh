@@ -5,7 +5,8 @@
 # browser are the break key, which the browser answers itself), the terminal's settings are
 # those it had before, the cursor is shown, keypad and mouse modes are off, and no child is left
 # running. (In the browser the break key makes the next reading of the tree end Quorel with 1.)
-# Ctrl-C and Ctrl-\ while a child has the terminal are the child's. A terminal
+# Ctrl-C and Ctrl-\ while a child has the terminal are the child's; while a driver runs (Quorel
+# keeps the terminal) they, and SIGINT and SIGQUIT, ask "End the transfer?". A terminal
 # that grows is repainted; one shrunk below 80 x 25 and grown back is repainted whole.
 source "$(dirname "$0")/lib.sh"
 
@@ -20,6 +21,7 @@ write_lingering_driver() {
 #!/usr/bin/env bash
 echo \$\$ > $(printf %q "$E2E_DIR/driver.pid")
 echo "DSZ running"
+printf 'Q phase=silent silent=1\n' >&"\$QUOREL_PROGRESS"
 exec sleep 600
 DRIVER
     chmod +x "$WORK/DSZ"
@@ -71,7 +73,7 @@ reach() {
         e2e_keys D
         e2e_wait_for "Select Protocol"
         e2e_keys A
-        if [ "$1" = driver ]; then e2e_wait_for "DSZ running"; else e2e_wait_for "Transfer Complete"; fi ;;
+        if [ "$1" = driver ]; then e2e_wait_for "$E2E_DRIVER_RUNNING"; else e2e_wait_for "Transfer Complete"; fi ;;
     shell)
         e2e_write_config i 'C:\UP' 'C:\DOWN'
         e2e_start -e COMSPEC=/bin/sh -- x
@@ -121,20 +123,31 @@ signal_in() {
     echo "ok: $signal in $screen -> $status"
 }
 
-# Ctrl-C or Ctrl-\ while a child has the terminal is the child's: the terminal sends SIGINT or
-# SIGQUIT to the child's process group, and the same signal sent to Quorel is let pass. The
-# driver ends and Transfer Complete follows; the shell, an interactive one, stays until it is
-# left with "exit".
+# Ctrl-C or Ctrl-\ while the shell has the terminal is the shell's: the terminal sends SIGINT
+# or SIGQUIT to its process group, and the same signal sent to Quorel is let pass; the shell,
+# an interactive one, stays until it is left with "exit". While a driver runs, the signal and
+# the key ask "End the transfer?": No lets the driver go on, Yes ends it and Transfer Complete
+# says so.
 child_interrupted() { # SCREEN QUOREL-PID CHILD-PID SIGNAL
     kill "-$4" "$2"
-    e2e_wait_signals_taken "$2"
-    kill -0 "$3" 2>/dev/null || e2e_fail "SIG$4 to Quorel ended the $1"
-    if [ "$4" = INT ]; then e2e_keys C-c; else e2e_keys -H 1c; fi
     if [ "$1" = driver ]; then
-        expect_gone "$3" "the driver after Ctrl-C"
+        e2e_wait_for "End the transfer?"
+        kill -0 "$3" 2>/dev/null || e2e_fail "SIG$4 to Quorel ended the driver without asking"
+        e2e_keys N
+        e2e_wait_for "$E2E_DRIVER_RUNNING"
+        if e2e_screen_has "End the transfer?"; then e2e_fail "No left the question on the screen"; fi
+        if [ "$4" = INT ]; then e2e_keys C-c; else e2e_keys -H 1c; fi
+        e2e_wait_for "End the transfer?"
+        kill -0 "$3" 2>/dev/null || e2e_fail "Ctrl-C ended the driver without asking"
+        e2e_keys Y
+        expect_gone "$3" "the driver after Yes"
         e2e_wait_for "Transfer Complete"
+        e2e_wait_for "Ended by the user"
         e2e_keys Space
     else
+        e2e_wait_signals_taken "$2"
+        kill -0 "$3" 2>/dev/null || e2e_fail "SIG$4 to Quorel ended the $1"
+        if [ "$4" = INT ]; then e2e_keys C-c; else e2e_keys -H 1c; fi
         # The shell took the key and goes on: it still answers (6 * 7 shows only when run).
         e2e_keys -l 'echo $((6 * 7))-after-the-key'
         e2e_keys Enter

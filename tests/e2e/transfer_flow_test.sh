@@ -64,7 +64,7 @@ expect_transfer_complete_then_key() {
 successful_upload() {
     e2e_write_recording_driver "$WORK"
     start_upload_of_file
-    e2e_wait_for "DSZ running"
+    e2e_wait_for "$E2E_DRIVER_RUNNING"
     local banner
     banner="$(e2e_row 0)"
     [[ "$banner" == Quorel*"5.0"* ]] || e2e_fail "row 0 does not name Quorel and its version: \"$banner\""
@@ -73,9 +73,11 @@ successful_upload() {
     e2e_expect_row 3 "    Protocol: ZModem"
     e2e_expect_row 4 "Command line: DSZ port 1 speed 9600 sz C:\\C\\FILE.TXT"
     e2e_expect_row 5 ""
-    # The driver's own output starts at row 6, column 0.
-    e2e_expect_row 6 "DSZ running"
-    expect_blank_rows 7 8 9 10 24
+    # Quorel's transfer window starts at row 6; the driver's own text is not shown.
+    e2e_expect_row 6 "    Upload with ZModem"
+    e2e_expect_row 14 "    Status:   $E2E_DRIVER_RUNNING"
+    expect_blank_rows 15 24
+    if e2e_screen_has "DSZ running"; then e2e_fail "the driver's own text reached the screen"; fi
     expect_recorded_arguments
     e2e_release_driver
     e2e_wait_for "Transfer Complete"
@@ -91,7 +93,7 @@ successful_upload() {
 failed_driver() {
     e2e_write_recording_driver "$WORK"
     start_upload_of_file -e DRIVER_STATUS=3
-    e2e_wait_for "DSZ running"
+    e2e_wait_for "$E2E_DRIVER_RUNNING"
     expect_recorded_arguments
     e2e_release_driver
     e2e_wait_for "Transfer Complete"

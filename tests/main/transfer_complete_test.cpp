@@ -3,6 +3,7 @@
 // could not be started.
 #include "main/transfer_complete.h"
 
+#include "launch/launch_fixture.h"
 #include "main_scenario.h"
 
 #include <sys/stat.h>
@@ -285,6 +286,101 @@ TEST(TransferComplete, FileLineFormat) {
         EXPECT_EQ(line, c.line);
         EXPECT_LE(line.size(), 70u) << "from column 10 to column 79 at most: " << line;
     }
+}
+
+} // namespace
+} // namespace quorel
+
+namespace quorel {
+namespace {
+
+using namespace test;
+
+// The tools' text never reached the screen while the driver ran; Transfer Complete names the
+// key that shows it, harmless, with the driver's note as its last line, and goes back.
+TEST(TransferComplete, LShowsTheToolsKeptTextEndingWithTheNote) {
+    TransferScenario s;
+    write_file(s.c_root / "dsz", "#!/bin/sh\n"
+                                 "echo 'rz waiting to receive.'\n"
+                                 "printf 'Receiving: \\033]0;owned\\007A.ZIP\\n' >&2\n"
+                                 "printf 'Bytes received: 10\\rBytes received: 20\\r\\n' >> \"$QUOREL_MESSAGES\"\n"
+                                 "echo 'DSZ: the transfer ended early' > \"$QUOREL_NOTE\"\n"
+                                 "exit 1\n");
+    std::filesystem::permissions(s.c_root / "dsz", std::filesystem::perms::owner_all);
+    s.download_zmodem();
+    Video complete, messages, back;
+    s.snapshot(complete);
+    s.keys().type("l");
+    s.snapshot(messages);
+    s.keys().press(keys::escape);
+    s.snapshot(back);
+    s.keys().press(keys::space);
+    ASSERT_EQ(s.run(), 0);
+
+    const std::string prompt = "Press any key to end, L for the tools' messages";
+    EXPECT_EQ(row_text(complete, 15), padded(centred(prompt)));
+    EXPECT_EQ(row_text(messages, 0), padded(std::string(24, ' ') + " Messages of the transfer tools "));
+    EXPECT_EQ(row_text(messages, 1), padded("rz waiting to receive."));
+    EXPECT_EQ(row_text(messages, 2), padded("Receiving: ?]0;owned?A.ZIP"));
+    EXPECT_EQ(row_text(messages, 3), padded("Bytes received: 20"));
+    EXPECT_EQ(row_text(messages, 4), padded("DSZ: the transfer ended early")) << "the note is the last line";
+    EXPECT_EQ(row_text(messages, 5), padded(""));
+    EXPECT_EQ(row_text(messages, 24),
+              padded("Lines 1-4 of 4    Up, Down, PgUp, PgDn, Home, End: move    Esc: back"));
+    EXPECT_EQ(lower_rows(back), lower_rows(complete)) << "Esc goes back to Transfer Complete";
+    EXPECT_EQ(text_at(back, 10, 29, 19), " Transfer Complete ");
+    s.expect_common_end();
+}
+
+// A long text opens at its end; the keys page through it.
+TEST(TransferComplete, TheToolsTextPagesFromItsEnd) {
+    TransferScenario s;
+    write_file(s.c_root / "dsz", "#!/bin/sh\nfor i in $(seq 1 60); do echo \"line $i\"; done\n");
+    std::filesystem::permissions(s.c_root / "dsz", std::filesystem::perms::owner_all);
+    s.download_zmodem();
+    Video at_end, paged_up, at_top, down_one;
+    s.keys().type("L");
+    s.snapshot(at_end);
+    s.keys().press(keys::page_up);
+    s.snapshot(paged_up);
+    s.keys().press(keys::home);
+    s.snapshot(at_top);
+    s.keys().press(keys::down);
+    s.snapshot(down_one);
+    s.keys().press(keys::escape).press(keys::space);
+    ASSERT_EQ(s.run(), 0);
+    EXPECT_EQ(row_text(at_end, 1), padded("line 38"));
+    EXPECT_EQ(row_text(at_end, 23), padded("line 60"));
+    EXPECT_EQ(row_text(paged_up, 1), padded("line 15"));
+    EXPECT_EQ(row_text(at_top, 1), padded("line 1"));
+    EXPECT_EQ(row_text(down_one, 1), padded("line 2"));
+    EXPECT_EQ(row_text(down_one, 24).substr(0, 17), "Lines 2-24 of 60 ");
+}
+
+// Yes to "End the transfer?": the screen says the user ended it, and each file the driver
+// reported shows its fate: the log's own line, or unfinished (failed) with the bytes it reached.
+TEST(TransferComplete, ARunEndedByTheUserShowsEachFilesFate) {
+    LaunchFixture f;
+    Session& session = f.start();
+    LaunchResult result;
+    result.exec.outcome = ExecResult::Outcome::ran;
+    result.exec.status = 128 + 15;
+    result.files = parse_transfer_log("Z 1000 9600 bps 960 cps 0 errors 0 1024 /dl/F1.BIN -1\n");
+    result.ended_by_user = true;
+    result.files_seen = {{"F1.BIN", 1000, 1000}, {"F2.BIN", 5000, 2048}};
+    Video complete;
+    f.scenario.keys().then([&] { complete = f.video(); }).press(keys::space);
+    try {
+        finish_transfer(session, Direction::download, 'i', result);
+        FAIL() << "Transfer Complete returned";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code, 0);
+    }
+    EXPECT_EQ(lower_rows(complete),
+              (std::vector<std::string>{"", centred("Ended by the user"), centred("Driver DSZ ended with status 143"),
+                                        file_row("F1.BIN                           1000 bytes     960 cps  received"),
+                                        file_row("F2.BIN                           2048 bytes       ? cps  failed"), "",
+                                        centred("Press any key"), "", "", "", "", "", "", ""}));
 }
 
 } // namespace

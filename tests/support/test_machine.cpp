@@ -67,6 +67,15 @@ ScriptKeyboard& ScriptKeyboard::wait_ms(int ms) {
     return *this;
 }
 
+ScriptKeyboard& ScriptKeyboard::press_while_driver_runs(const KeyEvent& key) {
+    Step s;
+    s.kind = Step::key;
+    s.event = key;
+    s.while_driver_runs = true;
+    steps_.push_back(s);
+    return *this;
+}
+
 ScriptKeyboard& ScriptKeyboard::fire_break() {
     Step s;
     s.kind = Step::brk;
@@ -106,6 +115,7 @@ void ScriptKeyboard::run_silent_steps() {
 }
 
 bool ScriptKeyboard::key_ready() {
+    if (driver_running) return !steps_.empty() && steps_.front().kind == Step::key && steps_.front().while_driver_runs;
     const std::uint64_t before = clock_.now;
     run_silent_steps();
     const bool ready = !steps_.empty() && steps_.front().kind == Step::key;

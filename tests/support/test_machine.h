@@ -61,6 +61,10 @@ public:
     ScriptKeyboard& press(const KeyEvent& key, int times = 1);
     ScriptKeyboard& wait_ms(int ms);                 // no key until the clock moved on by ms
     ScriptKeyboard& fire_break();                    // Ctrl-C while the break trap is set
+    // A key typed while a watched driver runs (Dos::exec_watched on the host's DOS). Every
+    // other step waits until the driver has ended, so a scripted key is never taken by the
+    // transfer window by the luck of a race with the driver.
+    ScriptKeyboard& press_while_driver_runs(const KeyEvent& key);
     // Runs `action` when the program reaches this point of the script (for example to change
     // files while the program waits).
     ScriptKeyboard& then(std::function<void()> action);
@@ -73,6 +77,7 @@ public:
     bool empty() const { return steps_.empty(); }
     bool mouse_on = false;
     volatile int* break_latch = nullptr; // set by the display's trap_break
+    bool driver_running = false;         // set by the display's driver_running
     int keys_read = 0;
 
 private:
@@ -84,6 +89,7 @@ private:
         std::function<void()> run;
         std::uint64_t deadline = 0;
         bool started = false;
+        bool while_driver_runs = false;
     };
     void run_silent_steps(); // breaks and actions at the head of the script
     Video& video_;
@@ -101,10 +107,18 @@ public:
     }
     void reclaim_after_child() override { ++reclaimed; }
     void trap_break(volatile int* latch) override { keyboard_.break_latch = latch; }
+    void driver_running(int process_group) override {
+        keyboard_.driver_running = process_group > 0;
+        if (process_group <= 0) return;
+        ++drivers_watched;
+        if (on_release) on_release();
+    }
     volatile int* break_trap() const override { return keyboard_.break_latch; }
     int released = 0;
+    int drivers_watched = 0;
     int reclaimed = 0;
-    // Runs at every hand-over to a child, before it starts: the screen as the child finds it.
+    // Runs at every hand-over to a child, before it starts, and at the start of a watched
+    // driver: the screen as the child finds it.
     std::function<void()> on_release;
 
 private:
@@ -171,7 +185,9 @@ public:
     int close(int) override { return dos_error::invalid_handle; }
     int remove(std::string_view) override { return dos_error::file_not_found; }
     int rename(std::string_view, std::string_view) override { return dos_error::file_not_found; }
-    ExecResult exec(std::string_view, const std::vector<std::string>&) override { return {}; }
+    ExecResult exec(std::string_view, const std::vector<std::string>&, std::optional<std::size_t> = std::nullopt) override {
+        return {};
+    }
     ExecResult run_shell(std::string_view, std::string_view) override { return {}; }
     void run_command(std::string_view) override {}
     std::optional<std::string> getenv(std::string_view) override { return std::nullopt; }

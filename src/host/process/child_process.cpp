@@ -2,6 +2,7 @@
 #include "host/process/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -21,9 +22,10 @@ namespace {
 std::atomic<pid_t> running_child{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
-// The temporary files of the run (its log, its note and a list of files with their
-// identities), removed however the program ends (fixed buffers: the signal handler reads them).
-constexpr int most_run_files = 4;
+// The temporary files of the run (its log, its note, its messages and a list of files with
+// their identities), removed however the program ends (fixed buffers: the signal handler
+// reads them).
+constexpr int most_run_files = 5;
 char run_file[most_run_files][PATH_MAX];
 std::atomic<bool> run_file_set[most_run_files]{};
 
@@ -90,6 +92,64 @@ void end_group(pid_t group) noexcept {
     ::kill(-group, SIGKILL);
     group_ends_within(group, 500);
 }
+
+// Ends the group of a run the user ended: SIGTERM (so the driver can say what became of its
+// files), then SIGKILL for whatever is left after half a second. The child's own status is
+// kept: it is reaped before the rest of its group.
+void end_group_soon(pid_t pid, int& status) noexcept {
+    ::kill(-pid, SIGTERM);
+    ::kill(-pid, SIGCONT);
+    bool reaped = false;
+    for (int waited = 0; waited < 500; waited += 20) {
+        if (!reaped) reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (reaped && !group_left(pid)) return;
+        pause_ms(20);
+    }
+    ::kill(-pid, SIGKILL);
+    if (!reaped)
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    group_ends_within(pid, 500);
+}
+
+// Reads what the driver reported so far and hands it on; false once its end is closed.
+bool pass_progress(int fd, DriverWatch& watch) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            watch.progress(std::string_view(buffer, static_cast<std::size_t>(got)));
+            continue;
+        }
+        return got < 0 && (errno == EAGAIN || errno == EINTR);
+    }
+}
+
+// Waits for a watched child while the program keeps the terminal: its progress as it comes,
+// the watch's tick at least every 50 ms (the watch reads the keys and draws), its end. When
+// the watch asks for it, the child's group is ended.
+int wait_watching(pid_t pid, const ChildWatch& watched) {
+    constexpr int tick_every_ms = 50;
+    DriverWatch& watch = *watched.watch;
+    bool progress_open = watched.progress_read >= 0;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (progress_open) {
+            pollfd ready{watched.progress_read, POLLIN, 0};
+            if (::poll(&ready, 1, tick_every_ms) > 0) progress_open = pass_progress(watched.progress_read, watch);
+        } else {
+            pause_ms(tick_every_ms);
+        }
+        if (watch.tick()) {
+            end_group_soon(pid, status);
+            break;
+        }
+    }
+    if (progress_open) pass_progress(watched.progress_read, watch); // its last words
+    return status;
+}
 } // namespace
 
 void end_running_child() noexcept {
@@ -112,6 +172,20 @@ void end_running_child() noexcept {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setpgid(0, 0);
+    if (launch.watched.watch) {
+        // The program keeps the terminal: the child reads nothing from it and writes to it
+        // only through the program.
+        const int empty = ::open("/dev/null", O_RDONLY);
+        if (empty > 0) {
+            ::dup2(empty, 0);
+            ::close(empty);
+        }
+        if (launch.watched.output >= 0) {
+            ::dup2(launch.watched.output, 1);
+            ::dup2(launch.watched.output, 2);
+        }
+        if (launch.watched.progress_write >= 0) ::fcntl(launch.watched.progress_write, F_SETFD, 0);
+    }
     // The parent gives the new group the terminal, then closes its end of `go`.
     ::close(go[1]);
     char byte;
@@ -240,7 +314,8 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
     // What the run leaves behind when its driver dies becomes the program's to reap and end.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     remember_run_files(launch);
-    display.release_for_child();
+    const bool watched = launch.watched.watch != nullptr;
+    if (!watched) display.release_for_child();
     pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0)
@@ -253,23 +328,26 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
         ::close(go[1]);
         forget_run_files();
         remove_run_directory(directory);
-        display.reclaim_after_child();
+        if (!watched) display.reclaim_after_child();
         return not_started(launch, error);
     }
     ::setpgid(pid, pid); // also here, so that the group stands before the child is given it
     running_child.store(pid);
-    display.give_terminal_to(pid);
+    if (watched) display.driver_running(pid);
+    else display.give_terminal_to(pid);
     ::close(go[1]);
     int error = 0;
     const ssize_t got = read_exec_report(report[0], error);
-    const int status = wait_for_child(pid, display);
+    const bool exec_failed = got == static_cast<ssize_t>(sizeof error);
+    const int status = !watched ? wait_for_child(pid, display) : exec_failed ? 0 : wait_watching(pid, launch.watched);
     // Nothing of the run outlives the child: what is left of its group is ended first.
     end_group(pid);
     running_child.store(0);
     forget_run_files();
     remove_run_directory(directory);
-    display.reclaim_after_child();
-    return result_of_run(launch, got == static_cast<ssize_t>(sizeof error), error, status);
+    if (watched) display.driver_running(0);
+    else display.reclaim_after_child();
+    return result_of_run(launch, exec_failed, error, status);
 }
 
 } // namespace quorel

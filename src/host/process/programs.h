@@ -12,6 +12,7 @@
 #include "platform/video.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,8 @@ public:
     DosPrograms& operator=(const DosPrograms&) = delete;
 
     // `listed`: the DOS paths of files picked together, handed over in a list (picked_list.h).
-    ExecResult exec(std::string_view name, const std::vector<std::string>& args,
-                    const std::vector<std::string>& listed = {});
+    ExecResult exec(std::string_view name, const std::vector<std::string>& args, std::optional<std::size_t> picked,
+                    DriverWatch* watch = nullptr, const std::vector<std::string>& listed = {});
     ExecResult run_shell(std::string_view program, std::string_view argv0);
     void run_command(std::string_view command_line);
 

@@ -39,6 +39,8 @@ std::optional<KeyEvent> from_character(long codepoint, int modifiers, bool utf8)
     // the character itself (U+00E4 for Alt+d), which is text and stays text.
     if (!utf8 && codepoint >= 0x80 && codepoint < 0x100 && std::isalpha(static_cast<int>(codepoint & 0x7F)))
         return KeyEvent{0, scan::of_letter(static_cast<char>(codepoint & 0x7F))};
+    // Ctrl-\ is the PC's 1Ch on the backslash key: a driver's transfer window takes it as Ctrl-C.
+    if (ctrl && !alt && codepoint == '\\') return KeyEvent{0x1C, 43};
     if (alt || ctrl) return std::nullopt;
     if (codepoint == ' ') return KeyEvent{' ', scan::space};
     // A terminal outside application keypad mode sends the keypad's plus as a plain '+'.

@@ -44,6 +44,7 @@ struct Guard {
     volatile sig_atomic_t repaint_pending = 0;
     volatile sig_atomic_t released_for_stop = 0; // the modes were undone for a job-control stop
     volatile sig_atomic_t foreground_child = 0;  // the process group given the foreground
+    volatile sig_atomic_t companion_group = 0;   // a driver running beside the program
     std::atomic<volatile int*> break_latch{nullptr};
     bool handlers_installed = false;
     std::terminate_handler previous_terminate = nullptr;
@@ -201,6 +202,8 @@ void on_stop(int) {
         if (state.foreground_child > 0) kill(-state.foreground_child, SIGTSTP);
         return;
     }
+    // A driver beside the program is part of the job: it stops with it.
+    if (state.companion_group > 0) kill(-state.companion_group, SIGSTOP);
     undo_all();
     state.released_for_stop = 1;
     stop_now();
@@ -213,6 +216,7 @@ void on_continue(int) {
         apply_all();
         state.released_for_stop = 0;
     }
+    if (state.companion_group > 0) kill(-state.companion_group, SIGCONT);
     state.repaint_pending = 1;
     wake_program();
 }
@@ -370,6 +374,20 @@ void stop_with_child(int process_group) {
     take_foreground_back();
     stop_now();
     if (had_foreground) give_foreground(process_group);
+}
+
+void run_alongside(int process_group) {
+    // Ctrl-Z is the suspend key only while a driver runs beside the program: elsewhere the
+    // program's own modes keep it a plain key, as on the PC.
+    const bool suspending = process_group > 0;
+    state.companion_group = suspending ? process_group : 0;
+    const int mode_count = state.mode_count;
+    for (int i = 0; i < mode_count; ++i) {
+        if (state.modes[i].kind != UndoKind::termios) continue;
+        state.program.c_cc[VSUSP] = suspending ? 0x1A : _POSIX_VDISABLE;
+        if (state.modes[i].active && !state.suspended && !state.restored && !state.released_for_stop)
+            apply_mode(state.modes[i]);
+    }
 }
 
 void set_break_latch(volatile int* latch) { state.break_latch = latch; }

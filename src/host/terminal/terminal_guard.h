@@ -44,6 +44,10 @@ bool released_for_stop();
 // call more than once.
 void restore_terminal();
 
+// A driver runs in `process_group` beside the program, which keeps the terminal (0: no longer):
+// Ctrl-Z stops the program and that group as one job, and continuing the program continues it.
+void run_alongside(int process_group);
+
 // Ctrl-C stores 1 into `latch` from now on instead of ending the program; null ends the trap.
 void set_break_latch(volatile int* latch);
 volatile int* break_latch();

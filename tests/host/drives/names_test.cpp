@@ -44,6 +44,8 @@ TEST(DosName, DirectoriesShowUpperCaseNamesOrStableAliases) {
         {{"document one.txt", "document two.txt"}, {"DOCUME~1.TXT", "DOCUME~2.TXT"}},
         // An alias never takes a name that a host file already shows.
         {{"DOCUME~1.TXT", "document one.txt"}, {"DOCUME~1.TXT", "DOCUME~2.TXT"}},
+        // Nor another entry's host name, which a lookup takes first: AB and ab pass AB~1 by.
+        {{"AB", "AB~1", "ab", "ab~1"}, {"AB~2", "AB~1~1", "AB~3", "AB~1~2"}},
         {{"caf\xC3\xA9.txt"}, {"CAF_~1.TXT"}},
         {{"a+b.c"}, {"A_B~1.C"}},
         {{"x.longext"}, {"X~1.LON"}},

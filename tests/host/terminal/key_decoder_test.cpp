@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"punctuation", "\\%\"", {key('\\', 0), key('%', 0), key('"', 0)}},
         DecodeCase{"alt_letters", "\x1b" "d\x1b" "E", {key(0, 32), key(0, 18)}},
         DecodeCase{"ctrl_letter", "\x01", {key(1, 30)}},
+        DecodeCase{"ctrl_backslash", "\x1c", {key(0x1C, 43)}},
         DecodeCase{"cp437_letters_from_utf8", "\xc3\xa9\xc3\x87", {key(0x82, 0), key(0x80, 0)}},
         DecodeCase{"character_outside_cp437", "\xe2\x82\xac", {}},
         DecodeCase{"function_keys", "\x1bOP\x1b[21~", {key(0, 59), key(0, 68)}},
