@@ -91,9 +91,8 @@ LaunchResult launch_protocol(Session& session, Direction direction, char letter)
                                           dos.getenv("LANG").value_or("").c_str());
     // The window stands below the launch screen's rows, where the driver's output began.
     TransferWatch watch(session, protocol->first_row + 6, std::move(state));
-    // A list names the files itself: its argument is no picked file.
     result.exec = listed.empty() ? dos.exec_watched(line.arguments.front(), tail, watch, picked)
-                                 : dos.exec_with_list(line.arguments.front(), tail, listed, watch);
+                                 : dos.exec_with_list(line.arguments.front(), tail, listed, &watch);
     result.ended_by_user = watch.state().ended_by_user;
     result.files_seen = watch.state().files;
     if (result.exec.transfer_log) result.files = parse_transfer_log(*result.exec.transfer_log);

@@ -106,12 +106,16 @@ std::vector<std::string> short_lines(const TransferState& state, const TransferF
 } // namespace
 
 void note_record(TransferState& state, const ProgressRecord& record, std::uint64_t now_ms) {
-    const bool new_file = !state.record || state.record->file != record.file ||
-                          state.record->file_number != record.file_number;
+    // A file is its number in the run: a tool that names it anew on its way (a name first
+    // unknown, then known) is still at the same file.
+    const bool new_file = !state.record || state.record->file_number != record.file_number ||
+                          (state.record->file.empty() && !record.file.empty() && state.files.empty());
     if (new_file) {
         state.file_started_ms = now_ms;
         state.samples.clear();
         if (!record.file.empty()) state.files.push_back({record.file, record.file_size, record.position});
+    } else if (!record.file.empty() && state.files.empty()) {
+        state.files.push_back({record.file, record.file_size, record.position});
     }
     if (!record.file.empty() && !state.files.empty()) {
         state.files.back().size = record.file_size;

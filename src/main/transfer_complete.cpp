@@ -109,24 +109,14 @@ std::vector<std::string> notices_of(const std::string& driver, const LaunchResul
     return notices;
 }
 
-std::string base_name(std::string name) {
-    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
-    return name;
-}
-
-// The log's files, then each file the driver reported on its way that the log does not name
-// (a run ended before its time leaves them unfinished): every file's fate.
+// The log's files, then each file the driver reported on its way beyond those the log holds
+// (a run ended before its time leaves them unfinished): every file's fate. The log has a line
+// for each file in the order the files went, so the first of the files seen are the logged
+// ones, whatever name the tool and the log each give them (a host name, a DOS alias).
 std::vector<TransferLogEntry> fates_of(const LaunchResult& result) {
     std::vector<TransferLogEntry> files = result.files;
-    for (std::size_t i = 0; i < result.files_seen.size(); ++i) {
+    for (std::size_t i = result.files.size(); i < result.files_seen.size(); ++i) {
         const SeenFile& seen = result.files_seen[i];
-        // The driver logs one line a file in the order it took them, under the DOS name (a sent
-        // file's alias, a received file's final name), which need not be the name the tool gave.
-        const bool logged = i < result.files.size() ||
-                            std::any_of(result.files.begin(), result.files.end(), [&](const TransferLogEntry& entry) {
-                                return base_name(entry.file) == base_name(seen.name);
-                            });
-        if (logged) continue;
         TransferLogEntry unfinished;
         unfinished.status = 'E';
         unfinished.bytes = seen.position;

@@ -168,11 +168,12 @@ public:
         (void)watch;
         return exec(name, args, picked);
     }
-    // Runs a driver as exec_watched does for files picked together: `listed` are their DOS
-    // paths in order, which the driver gets in a list file of the run, and `args` name that
-    // list ("@" and its DOS path) where the file goes. A DOS that cannot hand over a list refuses.
+    // Runs a driver as exec does for files picked together: `listed` are their DOS paths in
+    // order, which the driver gets in a list file of the run, and `args` name that list
+    // ("@" and its DOS path) where the file goes; `watch`, when given, follows it as
+    // exec_watched does. A DOS that cannot hand over a list refuses.
     virtual ExecResult exec_with_list(std::string_view name, const std::vector<std::string>& args,
-                                      const std::vector<std::string>& listed, DriverWatch& watch) {
+                                      const std::vector<std::string>& listed, DriverWatch* watch = nullptr) {
         (void)name, (void)args, (void)listed, (void)watch;
         ExecResult result;
         result.outcome = ExecResult::Outcome::failed;

@@ -86,12 +86,6 @@ TEST_F(PickedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
     }
 }
 
-// A watch that lets the run go on.
-struct QuietWatch : DriverWatch {
-    void progress(std::string_view) override {}
-    bool tick() override { return false; }
-};
-
 // Files picked together reach the driver through the list of the run; the driver's lookup
 // gives every one of them, or none when any is no longer the file the user saw, or when the
 // list named is not the one Quorel made.
@@ -136,9 +130,8 @@ TEST_F(PickedFileTest, DriverGetsEveryListedFileOrNone) {
         Dos& dos = this->dos(c, {});
         list(dos, "C:\\UP\\*.*");
         k.meanwhile(up);
-        QuietWatch watch;
         const ExecResult result =
-            dos.exec_with_list("DSZ", {k.argument, own_list}, {"\\UP\\RANDOM~1.BIN", "\\UP\\B.TXT"}, watch);
+            dos.exec_with_list("DSZ", {k.argument, own_list}, {"\\UP\\RANDOM~1.BIN", "\\UP\\B.TXT"});
         ASSERT_EQ(result.outcome, ExecResult::Outcome::ran) << result.message;
         const std::vector<std::string> lines = read_lines(record);
         ASSERT_FALSE(lines.empty());

@@ -16,7 +16,7 @@ echo two >"$WORK/UP/TWO.TXT"
 cat >"$WORK/DSZ" <<DRIVER
 #!/usr/bin/env bash
 stat -c '%a %n' "\$(dirname "\$QUOREL_FILE_LIST")" "\$QUOREL_FILE_LIST" "\$QUOREL_FILE_IDS" >$(printf %q "$E2E_DIR/modes")
-touch $(printf %q "$E2E_DIR/driver.started")
+printf 'Q phase=silent silent=1\n' >&"\$QUOREL_PROGRESS"
 while [ ! -e $(printf %q "$E2E_DIR/driver.quit") ]; do sleep 0.1; done
 DRIVER
 chmod +x "$WORK/DSZ"
@@ -28,7 +28,7 @@ expect_nothing_left() { # WHAT
 }
 
 start_batch() { # [MORE e2e_start OPTIONS]
-    rm -f "$E2E_DIR/driver.quit" "$E2E_DIR/modes" "$E2E_DIR/driver.started"
+    rm -f "$E2E_DIR/driver.quit" "$E2E_DIR/modes"
     e2e_write_config i 'C:\UP' 'C:\DOWN'
     e2e_start -e "TMPDIR=$RUN_TMP" "$@" -- x
     e2e_wait_for "Shell to system"
@@ -49,9 +49,7 @@ start_batch() { # [MORE e2e_start OPTIONS]
     done
     [ "$marks" = "$tag_mark$tag_mark" ] || e2e_fail "the tagged lines' marks are \"$marks\", not $tag_mark"
     e2e_keys Enter
-    local i
-    for ((i = 0; i < 100; i++)); do [ -e "$E2E_DIR/driver.started" ] && break; sleep 0.1; done
-    [ -e "$E2E_DIR/driver.started" ] || e2e_fail "the driver did not start within 10 s"
+    e2e_wait_for "$E2E_DRIVER_RUNNING"
     local modes
     modes="$(cut -d' ' -f1 "$E2E_DIR/modes" | tr '\n' ' ')"
     [ "$modes" = "700 600 600 " ] || e2e_fail "the run's directory and its two files have modes $modes"

@@ -148,7 +148,7 @@ namespace {
 // The launch says which argument is the file the user picked: the upload file ({UF}) and
 // nothing else, never a directory or a download name.
 TEST(PickedArgument, IsTheUploadFileElementOnly) {
-    CommandLineValues values{"1", "9600", "C:\\UP", "C:\\DL", "F.TXT", {}};
+    CommandLineValues values{"1", "9600", "C:\\UP", "C:\\DL", "F.TXT", ""};
     for (char letter = 'a'; letter <= 'j'; ++letter) {
         const ProtocolEntry* protocol = find_protocol(letter);
         ASSERT_NE(protocol, nullptr);

@@ -36,8 +36,8 @@ public:
                             std::optional<std::size_t> f = std::nullopt) override {
         return real_.exec_watched(n, a, w, f);
     }
-    ExecResult exec_with_list(std::string_view n, const std::vector<std::string>& a,
-                              const std::vector<std::string>& l, DriverWatch& w) override {
+    ExecResult exec_with_list(std::string_view n, const std::vector<std::string>& a, const std::vector<std::string>& l,
+                              DriverWatch* w = nullptr) override {
         return real_.exec_with_list(n, a, l, w);
     }
     ExecResult run_shell(std::string_view p, std::string_view a) override { return real_.run_shell(p, a); }

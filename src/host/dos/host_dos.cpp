@@ -70,8 +70,8 @@ public:
         return programs_.exec(name, args, picked, &watch);
     }
     ExecResult exec_with_list(std::string_view name, const std::vector<std::string>& args,
-                              const std::vector<std::string>& listed, DriverWatch& watch) override {
-        return programs_.exec(name, args, std::nullopt, &watch, listed);
+                              const std::vector<std::string>& listed, DriverWatch* watch = nullptr) override {
+        return programs_.exec(name, args, std::nullopt, watch, listed);
     }
     ExecResult run_shell(std::string_view program, std::string_view argv0) override {
         return programs_.run_shell(program, argv0);

@@ -31,14 +31,19 @@ struct ChildLaunch {
     // The child's TMPDIR becomes a directory of its own under it, removed with all it holds
     // when the child ends, however it ends.
     bool own_temporary_directory = false;
-    // That directory when it was made already (make_run_directory), for files written there
-    // before the child starts; it goes as one made by run_child does.
-    std::string run_directory;
     // Set: the program keeps the terminal while the child runs (its input is /dev/null, its
     // output goes to `watched.output`), and the wait hands its progress and the clock to the
     // watch.
     ChildWatch watched;
+    // That directory when it was made already (make_run_directory), for files written there
+    // before the child starts; it goes as one made by run_child does.
+    std::string run_directory;
 };
+
+// Makes a directory of the run (mode 700) for the child's temporary files under its TMPDIR
+// (else /tmp) and points the TMPDIR of `environment` there; nothing when none can be made
+// (the child keeps its TMPDIR). A signal that ends the program removes it once it is empty.
+std::string make_run_directory(std::vector<std::string>& environment);
 
 // Runs the child and waits for it. The child leads a process group of its own, which gets the
 // terminal's foreground while it runs; when the child ends, whatever is left of its group (a
@@ -46,11 +51,6 @@ struct ChildLaunch {
 // child stopped by Ctrl-Z stops the program with it. The outcome is `ran` (with its status),
 // `not_executable` (the system refused to run the file) or `failed`, with the reason in words.
 ExecResult run_child(const ChildLaunch& launch, Display& display);
-
-// Makes a directory of the run (mode 700) for the child's temporary files under its TMPDIR
-// (else /tmp) and points the TMPDIR of `environment` there; nothing when none can be made
-// (the child keeps its TMPDIR). A signal that ends the program removes it once it is empty.
-std::string make_run_directory(std::vector<std::string>& environment);
 
 // For a host signal handler that is ending the program: ends the process group of the child
 // being waited for, if any (SIGTERM and SIGHUP, as an interactive shell ignores SIGTERM but

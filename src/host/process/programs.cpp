@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/process/programs.h"
 
+#include "contract/picked_files.h"
 #include "host/drives/named_file.h"
 #include "host/process/child_process.h"
 #include "host/process/command_interpreter.h"
@@ -9,7 +10,6 @@
 #include "host/process/run_rule.h"
 
 #include "contract/environment_names.h"
-#include "contract/picked_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,8 +97,10 @@ ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::strin
     launch.arguments.insert(launch.arguments.end(), args.begin(), args.end());
     launch.working_directory = directory;
     launch.environment = child_environment();
-    // The picked file as the launch names it, never guessed from the arguments.
-    if (auto named = picked && *picked < args.size() ? entries_->named_file(args[*picked]) : std::nullopt) {
+    if (!listed.empty()) {
+        // The list's "@" argument is no file of the drives: the list names the files.
+    } else if (auto named = picked && *picked < args.size() ? entries_->named_file(args[*picked]) : std::nullopt) {
+        // The picked file as the launch names it, never guessed from the arguments.
         launch.environment.push_back(std::string(named_file_dos_variable) + "=" + named->dos_path);
         launch.environment.push_back(std::string(named_file_host_variable) + "=" + named->host_path);
         launch.environment.push_back(std::string(named_file_id_variable) + "=" + named->id);

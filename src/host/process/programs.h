@@ -30,7 +30,8 @@ public:
     DosPrograms(const DosPrograms&) = delete;
     DosPrograms& operator=(const DosPrograms&) = delete;
 
-    // `listed`: the DOS paths of files picked together, handed over in a list (picked_list.h).
+    // `picked`: the index in `args` of the file the user picked; `listed`: the DOS paths of
+    // files picked together, handed over in a list (picked_list.h); `watch`: who follows the run.
     ExecResult exec(std::string_view name, const std::vector<std::string>& args, std::optional<std::size_t> picked,
                     DriverWatch* watch = nullptr, const std::vector<std::string>& listed = {});
     ExecResult run_shell(std::string_view program, std::string_view argv0);
