@@ -109,12 +109,15 @@ std::vector<std::string> notices_of(const std::string& driver, const LaunchResul
     return notices;
 }
 
-// The log's files, then each file the driver reported on its way beyond those the log holds
-// (a run ended before its time leaves them unfinished): every file's fate. The log has a line
-// for each file in the order the files went, so the first of the files seen are the logged
-// ones, whatever name the tool and the log each give them (a host name, a DOS alias).
+// The log's files and, when the user ended the run, each file the driver reported on its way
+// beyond those the log holds, unfinished: every file's fate. The log has a line for each file
+// in the order the files went, so the first of the files seen are the logged ones, whatever
+// name the tool and the log each give them (a host name, a DOS alias). A run that ended by
+// itself is told by its log alone: what a tool names on its way and then refuses is not a
+// file of the run.
 std::vector<TransferLogEntry> fates_of(const LaunchResult& result) {
     std::vector<TransferLogEntry> files = result.files;
+    if (!result.ended_by_user) return files;
     for (std::size_t i = result.files.size(); i < result.files_seen.size(); ++i) {
         const SeenFile& seen = result.files_seen[i];
         TransferLogEntry unfinished;

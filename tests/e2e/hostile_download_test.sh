@@ -131,16 +131,9 @@ round() {
     local pwned
     pwned=$(grep PWNED <<<"$screen" | grep -v -F "$(printf '%10s%s ' '' 't_]0;PWNED_.txt')" || true)
     [ -z "$pwned" ] || e2e_fail "$protocol: \"PWNED\" shows other than in the harmless name: $pwned"
-    # A file the sender offered and the receiver refused (a path out of the directory) is
-    # shown as failed: every offered file's fate is told, and no other line is.
-    for shown in "${refused[@]}"; do
-        grep -q -E "^ {10}${shown//./\\.} +[0-9]+ bytes +[0-9?]+ cps  failed *$" <<<"$screen" ||
-            e2e_fail "$protocol: Transfer Complete does not show $shown as failed"
-    done
     local results
     results=$(grep -c -E ' (received|failed|sent) *$' <<<"$screen" || true)
-    [ "$results" = "$((${#safe[@]} + ${#refused[@]}))" ] ||
-        e2e_fail "$protocol: Transfer Complete shows $results results, expected $((${#safe[@]} + ${#refused[@]}))"
+    [ "$results" = "${#safe[@]}" ] || e2e_fail "$protocol: Transfer Complete shows $results results, expected ${#safe[@]}"
     grep -q -F "PWNED.EXE " <<<"$screen" && e2e_fail "$protocol: a forged file line shows"
 
     local leftover
@@ -203,9 +196,7 @@ round() {
 # with a backslash added (C:\\), which it keeps.
 logged_dir='C:\'
 # ZModem: "../escape.txt" last, as restricted mode ends the batch there.
-refused=(escape.txt)
 round a Z sz --binary --full-path "${names[@]}" ../escape.txt
-refused=()
 round b R sb "${names[@]}"
 
 # Kermit: a C-Kermit sender that keeps its names literal (no forged line: a Kermit name cannot
