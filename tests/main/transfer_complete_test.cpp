@@ -383,5 +383,29 @@ TEST(TransferComplete, ARunEndedByTheUserShowsEachFilesFate) {
                                         centred("Press any key"), "", "", "", "", "", "", ""}));
 }
 
+// A batch sent under the DOS names the user saw: the log names an aliased file by its alias,
+// the tool by its host name; the file is the log's, not one more unfinished file.
+TEST(TransferComplete, ABatchLoggedUnderItsDosNamesListsEachFileOnce) {
+    LaunchFixture f;
+    Session& session = f.start();
+    LaunchResult result;
+    result.exec.outcome = ExecResult::Outcome::ran;
+    result.files = parse_transfer_log("Z 1000 9600 bps 960 cps 0 errors 0 1024 \\UP\\A.BIN -1\n"
+                                      "Z 30 9600 bps 960 cps 0 errors 0 1024 \\UP\\GAMMAF~1.DAT -1\n");
+    result.files_seen = {{"A.BIN", 1000, 1000}, {"gamma file.data", 30, 30}};
+    Video complete;
+    f.scenario.keys().then([&] { complete = f.video(); }).press(keys::space);
+    try {
+        finish_transfer(session, Direction::upload, 'i', result);
+        FAIL() << "Transfer Complete returned";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.code, 0);
+    }
+    EXPECT_EQ(lower_rows(complete),
+              (std::vector<std::string>{"", "", "", file_row("A.BIN                            1000 bytes     960 cps  sent"),
+                                        file_row("GAMMAF~1.DAT                       30 bytes     960 cps  sent"), "",
+                                        centred("Press any key"), "", "", "", "", "", "", ""}));
+}
+
 } // namespace
 } // namespace quorel
