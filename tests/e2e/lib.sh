@@ -92,11 +92,13 @@ e2e_start() {
     if [[ " ${env_args[*]} " != *" QUOREL_COM"[12]=* ]]; then
         e2e_idle_line
         env_args=("QUOREL_COM1=$E2E_DIR/idle-line" "QUOREL_COM2=" "${env_args[@]}")
-        # Its lock files in a directory of the test's own: a lock another program left in the
-        # shared one for an earlier device of the same number would make the line "in use".
-        if [[ " ${env_args[*]} " != *" QUOREL_LOCK_DIR="* ]]; then
-            env_args=("QUOREL_LOCK_DIR=$E2E_DIR/idle-locks" "${env_args[@]}")
-        fi
+    fi
+    # Lock files in a directory of the test's own unless the test names one: a lock another
+    # program left in the shared one for an earlier device of the same number (a pseudo-terminal
+    # number is soon given again) would make the line "in use".
+    if [[ " ${env_args[*]} " != *" QUOREL_LOCK_DIR="* ]]; then
+        mkdir -p "$E2E_DIR/own-locks"
+        env_args=("QUOREL_LOCK_DIR=$E2E_DIR/own-locks" "${env_args[@]}")
     fi
     e2e_stop_server
     E2E_RUN=$((E2E_RUN + 1))

@@ -100,7 +100,7 @@ system_locks=/run/lock
 [ -w "$system_locks" ] || { echo "line_lock_test: $system_locks is not writable, Kermit part skipped"; e2e_done 6; exit 0; }
 head -c 60000 /dev/urandom >"$E2E_DIR/peer/out/offered.bin"
 e2e_start -e "QUOREL_COM1=$LINE" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$E2E_DIR/line/none" \
-    --
+    -e "QUOREL_LOCK_DIR=$system_locks" --
 e2e_wait_for "Shell to system"
 pid=$(e2e_pid)
 expect_lock_of "$system_locks/$LOCK_NAME" "$pid"

@@ -89,11 +89,8 @@ sleep 0.5
 e2e_screen_has "Shell to system" && e2e_fail "Quorel drew its screen from the background"
 bring_back
 wait_state "$QUOREL_PID" SR "after fg"
-for ((i = 0; i < 50; i++)); do
-    [ "$(e2e_capture)" = "$menu" ] && break
-    sleep 0.1
-done
-[ "$(e2e_capture)" = "$menu" ] || e2e_fail "after fg the screen is not the main menu repainted whole"
+menu_repainted() { [ "$(e2e_capture)" = "$menu" ]; }
+e2e_wait_until 15 "the main menu repainted whole after fg" menu_repainted
 [ "$(e2e_terminal_flags)" = "$in_program" ] || e2e_fail "after fg the flags are \"$(e2e_terminal_flags)\", expected \"$in_program\""
 
 # Quorel's keys work again, and its end gives the terminal back as it was.

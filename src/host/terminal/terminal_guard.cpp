@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #if __has_include(<linux/kd.h>)
@@ -40,6 +42,7 @@ struct Guard {
     // Read and set by the program, its signal handlers and a thread that ends it at once.
     std::atomic<sig_atomic_t> suspended{0};
     std::atomic<sig_atomic_t> restored{0};
+    std::atomic<long> resuming{0}; // the thread putting the modes back on, while it does
     volatile sig_atomic_t resize_pending = 0;
     volatile sig_atomic_t repaint_pending = 0;
     volatile sig_atomic_t released_for_stop = 0; // the modes were undone for a job-control stop
@@ -52,7 +55,8 @@ struct Guard {
 };
 
 Guard state;
-static_assert(std::atomic<sig_atomic_t>::is_always_lock_free, "the handlers read it");
+static_assert(std::atomic<sig_atomic_t>::is_always_lock_free && std::atomic<long>::is_always_lock_free,
+              "the handlers read them");
 
 constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -138,8 +142,24 @@ void take_foreground_back() {
     errno = saved_errno;
 }
 
+long this_thread() { return ::syscall(SYS_gettid); }
+
+// An ending on one thread while another puts the modes back on waits for it (a moment at most),
+// so that it undoes the modes as they end up, before the program is gone. Safe in a handler:
+// the thread it interrupts is never waited for.
+void wait_for_resume_elsewhere() {
+    const long self = this_thread();
+    for (int i = 0; i < 200; ++i) {
+        const long resuming = state.resuming.load();
+        if (resuming == 0 || resuming == self) return;
+        const timespec pause{0, 1'000'000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 void emergency_restore() {
     if (state.restored.exchange(1)) return;
+    wait_for_resume_elsewhere();
     take_foreground_back();
     undo_all();
 }
@@ -343,16 +363,19 @@ void suspend_modes() {
 }
 
 void resume_modes() {
-    if (!state.suspended || state.restored) return;
-    apply_all();
-    state.suspended = 0;
-    // An ending on another thread that came meanwhile found the modes suspended and left
-    // them: they are undone here.
-    if (state.restored) undo_all();
+    state.resuming = this_thread();
+    const bool resumed = state.suspended && !state.restored;
+    if (resumed) {
+        apply_all();
+        state.suspended = 0;
+    }
+    state.resuming = 0;
+    // An ending that came meanwhile on another thread waited for this: it undoes the modes.
 }
 
 void restore_terminal() {
     if (!state.restored.exchange(1)) {
+        wait_for_resume_elsewhere();
         take_foreground_back();
         if (!state.suspended && !state.released_for_stop) undo_all();
     }
