@@ -14,7 +14,10 @@ if [ -x build-bench/bench/quorel-micro ]; then
   echo
 fi
 echo "== side by side =="
-python3 bench/run.py --build build-bench --data "$data" --runs "${QUOREL_BENCH_RUNS:-5}" "$@"
+# A missed goal fails `make bench` once the reliability figures are printed too.
+status=0
+python3 bench/run.py --build build-bench --data "$data" --runs "${QUOREL_BENCH_RUNS:-5}" "$@" || status=$?
 echo
 echo "== transfer reliability on the demo line =="
 bench/reliability.sh build-bench "${QUOREL_RELIABILITY_RUNS:-50}" "${QUOREL_RELIABILITY_BUSY_RUNS:-20}"
+exit "$status"
