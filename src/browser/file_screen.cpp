@@ -232,7 +232,7 @@ KeyOutcome act_on_click(FileScreen& screen, const KeyInput& in, std::size_t& cli
 FileListResult show_file_list(BrowserView& view, const DirectoryNode* node) {
     Kit& kit = view.kit;
     BrowserState& state = view.state;
-    FileScreen screen{view, directory_path(node), {}, {}, 0, 0, 1, false};
+    FileScreen screen{view, directory_path(view.tree, node), {}, {}, 0, 0, 1, false};
     screen.pattern = join_dos_path(screen.directory, "*.*");
     read_files(screen);
     if (screen.files.entries.empty()) {
