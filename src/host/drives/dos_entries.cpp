@@ -82,17 +82,17 @@ bool DosEntries::next_entry(Search& search, FindRecord& record) {
     const bool want_directories = search.mask & dos_attr::directory;
     while (search.next < entries.size()) {
         const NameEntry& e = entries[search.next++];
-        if (!matches_dos_pattern(search.pattern, e.dos))
+        if (!search.every_name && !matches_dos_pattern(search.pattern, e.dos))
             continue;
         if (e.host.front() == '.' && !want_hidden)
             continue;
         if (e.type == DT_DIR && !want_directories)
             continue;
         struct stat info;
-        if (::fstatat(search.fd, e.host.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(search.fd, e.host.data(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         bool link = S_ISLNK(info.st_mode);
-        if (link && ::fstatat(search.fd, e.host.c_str(), &info, 0) != 0)
+        if (link && ::fstatat(search.fd, e.host.data(), &info, 0) != 0)
             continue; // a broken link
         if (S_ISDIR(info.st_mode) && (link || info.st_dev != device))
             continue; // not part of this drive
@@ -102,7 +102,8 @@ bool DosEntries::next_entry(Search& search, FindRecord& record) {
             continue;
         std::uint8_t stored = 0;
         if (search.stored_bits) {
-            stored = read_stored_bits(joined_host_path(search.directory, e.host), link);
+            const auto at = read_stored_bits_at(search.fd, e.host.data(), link);
+            stored = at ? *at : read_stored_bits(joined_host_path(search.directory, e.host), link);
         }
         std::uint8_t attribute = dos_attribute(info, e.host, stored);
         if (!passes_mask(attribute, search.mask))
@@ -147,6 +148,7 @@ int DosEntries::find_first(std::string_view pattern, std::uint8_t mask, FindReco
     }
 
     search.pattern = last;
+    search.every_name = matches_every_name(last);
     if (search.fd >= 0)
         search.table = drives_->names().table(search.directory, search.place_info.here, search.fd);
     if (search.table)

@@ -54,6 +54,7 @@ private:
         int dots_left = 0; // "." and ".." still to come
         PlaceInfo place_info;
         std::string pattern;
+        bool every_name = false; // the pattern matches every name: no name need be compared
         std::uint8_t mask = 0;
         bool stored_bits = false;
     };

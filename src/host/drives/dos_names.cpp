@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -82,25 +84,33 @@ static std::string alias_part(std::string_view text, std::size_t limit) {
     return out;
 }
 
-std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host_names) {
+static void put_upper(ShortName& out, std::string_view name) {
+    const std::size_t n = std::min(name.size(), sizeof out.text - 1);
+    for (std::size_t k = 0; k < n; ++k)
+        out.text[k] = upper(name[k]);
+    out.text[n] = '\0';
+}
+
+std::vector<ShortName> dos_names_for(const std::vector<std::string_view>& host_names) {
     const std::size_t n = host_names.size();
-    std::vector<std::string> shown(n);
+    std::vector<ShortName> shown(n);
     std::vector<bool> needs_alias(n, true);
-    std::vector<std::size_t> valid;
+    std::vector<std::uint32_t> valid;
     valid.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (is_dos_name(host_names[i])) {
-            shown[i] = dos_upper(host_names[i]);
+            put_upper(shown[i], host_names[i]);
             needs_alias[i] = false;
-            valid.push_back(i);
+            valid.push_back(static_cast<std::uint32_t>(i));
         }
     }
     // Names equal but for case all take aliases.
-    std::sort(valid.begin(), valid.end(), [&](std::size_t a, std::size_t b) { return shown[a] < shown[b]; });
+    const auto by_shown = [&](std::uint32_t a, std::uint32_t b) { return shown[a].view() < shown[b].view(); };
+    std::sort(valid.begin(), valid.end(), by_shown);
     bool any_alias = valid.size() < n;
     for (std::size_t at = 0; at < valid.size();) {
         std::size_t end = at + 1;
-        while (end < valid.size() && shown[valid[end]] == shown[valid[at]])
+        while (end < valid.size() && shown[valid[end]].view() == shown[valid[at]].view())
             ++end;
         if (end - at > 1) {
             any_alias = true;
@@ -113,16 +123,22 @@ std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host
         return shown;
     for (std::size_t i = 0; i < n; ++i)
         if (needs_alias[i])
-            shown[i].clear();
-    std::unordered_set<std::string> taken;
-    taken.reserve(n * 3);
-    for (std::size_t i = 0; i < n; ++i)
-        if (!needs_alias[i])
-            taken.insert(shown[i]);
-    // Nor may an alias be another entry's host name: a lookup takes the host name first, so
-    // "AB~1" shown for "AB" would open the file "AB~1" (itself aliased beside "ab~1").
-    for (std::string_view host : host_names)
-        taken.emplace(host);
+            shown[i].text[0] = '\0';
+    // The names an alias may not take, without a string of their own: the names kept as they
+    // are (sorted by shown name), every host name (sorted, as given; a lookup takes the host
+    // name first, so "AB~1" shown for "AB" would open the file "AB~1"), and the aliases given
+    // so far (held in `shown`, which never moves).
+    std::erase_if(valid, [&](std::uint32_t i) { return needs_alias[i]; });
+    std::unordered_set<std::string_view> given;
+    const auto kept_as_is = [&](std::string_view alias) {
+        const auto at = std::lower_bound(valid.begin(), valid.end(), alias,
+                                         [&](std::uint32_t k, std::string_view a) { return shown[k].view() < a; });
+        return at != valid.end() && shown[*at].view() == alias;
+    };
+    const auto taken = [&](std::string_view alias) {
+        return std::binary_search(host_names.begin(), host_names.end(), alias) || kept_as_is(alias) ||
+               given.count(alias) > 0;
+    };
 
     // Counted in host-name byte order per alias prefix, number length and extension: NAME~1 to
     // NAME~9 on six characters, then NAM~10 to NAM~99 on five, and so on. Keeping one counter
@@ -142,14 +158,20 @@ std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host
             base.push_back('_');
         const std::string suffix = ext.empty() ? std::string{} : '.' + ext;
         std::uint64_t first = 1, last = 9;
-        for (std::size_t length = 1; shown[i].empty(); ++length, first = last + 1, last = last * 10 + 9) {
+        for (std::size_t length = 1; shown[i].text[0] == '\0'; ++length, first = last + 1, last = last * 10 + 9) {
             const std::string prefix = base.substr(0, length >= 7 ? 0 : 7 - length) + '~';
-            std::uint64_t& n = next_number.try_emplace(prefix + std::to_string(length) + suffix, first).first->second;
-            for (; n <= last; ++n) {
-                std::string alias = prefix + std::to_string(n) + suffix;
-                if (taken.insert(alias).second) {
-                    shown[i] = std::move(alias);
-                    ++n;
+            std::uint64_t& number =
+                next_number.try_emplace(prefix + std::to_string(length) + suffix, first).first->second;
+            for (; number <= last; ++number) {
+                char alias[40];
+                const int size = std::snprintf(alias, sizeof alias, "%s%llu%s", prefix.c_str(),
+                                               static_cast<unsigned long long>(number), suffix.c_str());
+                const std::string_view candidate(alias, std::min(static_cast<std::size_t>(size), sizeof shown[i].text - 1));
+                if (!taken(candidate)) {
+                    std::memcpy(shown[i].text, alias, candidate.size());
+                    shown[i].text[candidate.size()] = '\0';
+                    given.insert(shown[i].view());
+                    ++number;
                     break;
                 }
             }

@@ -116,7 +116,7 @@ int gather(DriveView& drives, std::string_view path, std::vector<SourceFile>& fi
         std::string host_path = drives.host_path(place, e.host);
         if (unseen(host_path, e.host, found.info))
             continue;
-        files.push_back(SourceFile{std::move(host_path), e.host, e.dos, found.info});
+        files.push_back(SourceFile{std::move(host_path), std::string(e.host), e.dos, found.info});
     }
     return static_cast<int>(files.size());
 }

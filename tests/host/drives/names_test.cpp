@@ -27,7 +27,9 @@ TEST(DosName, ValidNamesAreThoseDosCouldHold) {
 std::vector<std::string> shown(std::vector<std::string> host) {
     std::sort(host.begin(), host.end());
     std::vector<std::string_view> views(host.begin(), host.end());
-    return dos_names_for(views);
+    std::vector<std::string> dos;
+    for (const ShortName& name : dos_names_for(views)) dos.emplace_back(name.view());
+    return dos;
 }
 
 TEST(DosName, DirectoriesShowUpperCaseNamesOrStableAliases) {
