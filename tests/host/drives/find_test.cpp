@@ -75,6 +75,31 @@ TEST_F(Find, MasksChooseWhatComesBack) {
     EXPECT_EQ(dos.find_first("\\WORK\\*.ZIP", 0x10, record), dos_error::no_more_files);
 }
 
+// The stored bits are read beneath the listed directory: of the file itself, of a link's
+// target, a hundred levels below the drive's root as at its top.
+TEST_F(Find, StoredBitsOfFilesAndOfLinksTargetsAtAnyDepth) {
+    for (const int depth : {1, 100}) {
+        fs::path where = c / ("d" + std::to_string(depth));
+        std::string dos_where = "\\D" + std::to_string(depth);
+        for (int level = 1; level < depth; ++level) {
+            where /= "L" + std::to_string(level);
+            dos_where += "\\L" + std::to_string(level);
+        }
+        fs::create_directories(where);
+        for (const char* name : {"plain.txt", "kept.txt", "system.sys"}) write_file(where / name, "x");
+        ASSERT_EQ(::setxattr((where / "kept.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+        ASSERT_EQ(::setxattr((where / "system.sys").c_str(), "user.DOSATTRIB", "0x04", 4, 0), 0);
+        fs::create_symlink(where / "kept.txt", where / "link.txt");
+        Dos& dos = this->dos();
+        const std::uint8_t hid = dos_attr::hidden, sys = dos_attr::system, arc = dos_attr::archive;
+        EXPECT_EQ(all(dos, dos_where + "\\*.*", 0x06),
+                  (std::vector<Found>{{"KEPT.TXT", hid | arc}, {"LINK.TXT", hid | arc}, {"PLAIN.TXT", 0},
+                                      {"SYSTEM.SYS", sys}}))
+            << depth << " levels";
+        EXPECT_EQ(all(dos, dos_where + "\\*.*", 0x00), (std::vector<Found>{{"PLAIN.TXT", 0}})) << depth << " levels";
+    }
+}
+
 TEST_F(Find, RecordHoldsSizeTimeAndDate) {
     write_file(c / "new.dat", "hello");
     write_file(c / "old.dat", "");

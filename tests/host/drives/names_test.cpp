@@ -46,6 +46,9 @@ TEST(DosName, DirectoriesShowUpperCaseNamesOrStableAliases) {
         {{"document one.txt", "document two.txt"}, {"DOCUME~1.TXT", "DOCUME~2.TXT"}},
         // An alias never takes a name that a host file already shows.
         {{"DOCUME~1.TXT", "document one.txt"}, {"DOCUME~1.TXT", "DOCUME~2.TXT"}},
+        {{"document one.txt", "docume~1.txt"}, {"DOCUME~2.TXT", "DOCUME~1.TXT"}},
+        // Nor the host name of a file that itself shows an alias.
+        {{"AB~1", "a b", "ab~1"}, {"AB~1~1", "AB~2", "AB~1~2"}},
         {{"caf\xC3\xA9.txt"}, {"CAF_~1.TXT"}},
         {{"a+b.c"}, {"A_B~1.C"}},
         {{"x.longext"}, {"X~1.LON"}},
