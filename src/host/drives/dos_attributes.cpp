@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,7 @@ struct XattrArguments {
 } // namespace
 
 std::optional<std::uint8_t> read_stored_bits_at(int dir_fd, const char* name, bool follow) {
-    static bool kernel_lacks_it = false;
+    static std::atomic<bool> kernel_lacks_it{false}; // asked from several threads at once
     if (kernel_lacks_it)
         return std::nullopt;
     char value[32];
