@@ -2,13 +2,10 @@
 # Quorel: the commands a developer and a user need. CMake does the building.
 JOBS ?= $(shell nproc)
 # End-to-end tests run real transfers over pseudo-terminal lines; they run a few at a time.
-# bench/reliability.sh (make bench) shows the transfers need no retry. C-Kermit talking to
-# C-Kermit on a starved machine has timed out once in many runs, so a test that fails is run
-# once more, and said loudly, rather than failing the whole run on the machine's load.
 E2E_JOBS ?= 4
 PREFIX ?= /usr/local
 
-.PHONY: all deps test demo bench install uninstall deb clean
+.PHONY: all deps test demo bench install uninstall deb dist clean
 
 all:
 	cmake -S . -B build -DQUOREL_TESTS=OFF >/dev/null
@@ -21,19 +18,11 @@ deps:
 	scripts/install-deps.sh all
 
 # First the program alone as released, where a compiler warning is an error; then every test
-# (unit, scenario, end-to-end) under AddressSanitizer and UndefinedBehaviorSanitizer, then each
-# fuzz target for FUZZ_SECONDS (default 20).
+# (unit, scenario, end-to-end) under AddressSanitizer and UndefinedBehaviorSanitizer, each run
+# once, then each fuzz target for FUZZ_SECONDS (default 20). One line per step and per failing
+# test; the full logs go to build-test/make-test.log (TEST_LOG).
 test:
-	scripts/install-deps.sh test
-	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUOREL_TESTS=OFF -DQUOREL_WERROR=ON >/dev/null
-	cmake --build build-release -j $(JOBS)
-	cmake -S . -B build-test -DQUOREL_SANITIZE=ON -DQUOREL_TESTS=ON >/dev/null
-	cmake --build build-test -j $(JOBS)
-	cd build-test && ctest --output-on-failure -j $(JOBS) -LE e2e
-	cd build-test && { ctest --output-on-failure -j $(E2E_JOBS) -L e2e || \
-	  { echo "RETRIED: an end-to-end test failed once (above); running the failed ones again"; \
-	    ctest --output-on-failure --rerun-failed; }; }
-	scripts/fuzz.sh
+	@JOBS=$(JOBS) E2E_JOBS=$(E2E_JOBS) scripts/test.sh
 
 demo:
 	scripts/install-deps.sh demo
@@ -62,5 +51,10 @@ uninstall:
 deb:
 	scripts/deb.sh
 
+# The upstream tarball build-dist/quorel_VERSION.orig.tar.xz of the last commit, and the tree
+# to build the source package in (dpkg-buildpackage -S there).
+dist:
+	scripts/dist.sh
+
 clean:
-	rm -rf build build-release build-test build-bench build-fuzz build-deb
+	rm -rf build build-release build-test build-bench build-fuzz build-deb build-dist

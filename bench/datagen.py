@@ -7,6 +7,7 @@ import random
 TREE_DIRS = 100_000
 MILLION = 1_000_000
 FILES = 100_000
+CROWDED_ENTRIES = 1_000_000
 
 
 def _done(path):
@@ -170,6 +171,20 @@ def files(data, depth=0, count=FILES):
         os.close(where)
     _mark(top)
     return top, root
+
+
+def crowded(data):
+    """A working directory of 1,000,000 empty files, a tenth of them with names that need an
+    alias, beside nothing else."""
+    root = os.path.join(data, "crowded")
+    if _done(root):
+        return root
+    os.makedirs(root, exist_ok=True)
+    for i in range(CROWDED_ENTRIES):
+        name = f"long file name {i}.text" if i % 10 == 0 else f"C{i:07d}.DAT"
+        os.close(os.open(os.path.join(root, name), os.O_CREAT | os.O_WRONLY, 0o644))
+    _mark(root)
+    return root
 
 
 def small_tree(data):

@@ -5,7 +5,8 @@
 # `make demo`. Runs N uploads and N downloads of a 256 KiB file with each of ZModem, YModem
 # and Kermit with the machine as it is, then M of each with every core kept busy, and prints
 # how many completed with the right result (Transfer Complete shows the file sent or received,
-# the bytes arrived whole, Quorel ended with 0 and the peer with success).
+# the bytes arrived whole, Quorel ended with 0 and the peer with success). The goal is every
+# transfer completed: the script ends with 1 and names each kind that missed it.
 #
 # Usage: bench/reliability.sh BUILD_DIR [N [M]]     (defaults: 50 and 20)
 # QUOREL_RELIABILITY_KINDS picks some of the kinds (default "zu zd yu yd ku kd").
@@ -67,6 +68,9 @@ run_once() {
     ) >>"$log" 2>&1
 }
 
+# Every transfer must complete: a kind that failed even once misses the goal.
+missed=()
+
 # rounds LABEL N: N runs of each kind, interleaved; prints one line of counts.
 rounds() {
     local label=$1 n=$2 kind i
@@ -81,6 +85,9 @@ rounds() {
     printf '%-22s' "$label ($n each)"
     for kind in "${kinds[@]}"; do printf '  %s %d/%d' "$kind" "${ok[$kind]}" "$n"; done
     printf '\n'
+    for kind in "${kinds[@]}"; do
+        [ "${ok[$kind]}" = "$n" ] || missed+=("$kind $label: ${ok[$kind]} of $n completed")
+    done
 }
 
 echo "Transfers on the demo line (z ZModem, y YModem, k Kermit; u upload, d download; 256 KiB):"
@@ -96,3 +103,7 @@ if [ "$busy_runs" -gt 0 ]; then
     wait "${burners[@]}" 2>/dev/null
 fi
 echo "Failures, if any, are described in $log"
+if [ ${#missed[@]} -gt 0 ]; then
+    for goal in "${missed[@]}"; do echo "bench: goal missed: every transfer completes ($goal)" >&2; done
+    exit 1
+fi

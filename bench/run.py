@@ -64,11 +64,19 @@ class Bench:
         self.scan_tool = os.path.join(self.build, "bench", "quorel-bench-scan")
         self.rows = []
         self.mounted = []
+        # Even `quorel x` needs a port that is there: an idle pseudo-terminal stands for COM1.
+        self._line_master, self._line_slave = os.openpty()
+        self.line = os.ttyname(self._line_slave)
+        # Lock files of the benchmarks' own: one another program left in the shared directory
+        # for an earlier device of the same number would make the line in use.
+        self.locks = os.path.join(self.data, "locks")
+        os.makedirs(self.locks, exist_ok=True)
 
     # --- helpers ------------------------------------------------------------------------------
     def env(self, drives, **extra):
         e = dict(os.environ)
-        e.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "QUOREL_DRIVES": drives})
+        e.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "QUOREL_DRIVES": drives,
+                  "QUOREL_COM1": self.line, "QUOREL_COM2": "", "QUOREL_LOCK_DIR": self.locks})
         e.pop("NO_COLOR", None)
         e.update(extra)
         return e
@@ -222,6 +230,34 @@ class Bench:
         self.add("Leaving: Escape in the main menu to the program's end", "ms", [v * 1000 for v in to_exit], None,
                  50, goal_kind="absolute", note="includes the 35 ms a lone Esc waits for the rest of a key sequence")
 
+    def crowded_startup(self):
+        """Start-up to the drawn main menu in a working directory of 1,000,000 entries, against
+        an empty one, run in turn so both meet the same load: neither time nor memory may grow
+        with the directory."""
+        crowded = datagen.crowded(self.data)
+        with open(os.path.join(crowded, "quorel.cfg"), "wb") as f:
+            f.write(config_bytes("i", "C:", "C:"))
+        empty = self.scratch("crowded-beside")
+        times = {crowded: [], empty: []}
+        peaks = {crowded: [], empty: []}
+        for _ in range(self.runs):
+            for d in (crowded, empty):
+                s = self.start(d, f"C={d}")
+                try:
+                    times[d].append(s.wait_for_text("Shell to system", timeout=60) * 1000)
+                    with open(f"/proc/{s.pid}/status") as f:
+                        peak_kb = next(int(l.split()[1]) for l in f if l.startswith("VmHWM:"))
+                    peaks[d].append(peak_kb / 1024)
+                    s.send(b"\x1b")
+                    s.wait_exit()
+                finally:
+                    s.close()
+        label = f"{datagen.CROWDED_ENTRIES:,} entries in the working dir (vs none)"
+        note = "exec to the drawn main menu"
+        self.add(f"Start-up, {label}", "ms", times[crowded], times[empty], 20, goal_kind="absolute", note=note)
+        self.add(f"Peak memory at start-up, {datagen.CROWDED_ENTRIES:,} entries (vs none)", "MB", peaks[crowded], peaks[empty], 8, goal_kind="absolute",
+                 note=note + "; VmHWM")
+
     def move_cost(self, s, key):
         s.quiet(0.1)
         before = s.screen.snapshot()
@@ -347,7 +383,7 @@ class Bench:
         with open(os.path.join(d, "PAYLOAD.BIN"), "wb") as f:
             f.write(os.urandom(size))
         subprocess.run([os.path.join(HERE, "..", "scripts", "quorel-drivers"), d], check=True,
-                       stdout=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, env=dict(os.environ, QUOREL_BUILD=self.build))
         received = os.path.join(d, "received")
         line = os.path.join(d, "line")
         os.makedirs(line)
@@ -417,7 +453,7 @@ class Bench:
     def _quorel_sz(self, d, line, received):
         peer, rz = self._peer_rz(line, received)
         s = self.start(d, f"C={d}", args=(), QUOREL_COM1=f"{line}/com1", QUOREL_COM1_CARRIER="1",
-                       QUOREL_COM2="/nonexistent", QUOREL_HOSTPATH=os.path.join(self.build, "quorel-hostpath"))
+                       QUOREL_COM2="/nonexistent")
         try:
             to_upload_prompt(s)
             s.send(b"PAYLOAD.BIN")
@@ -465,7 +501,7 @@ def main():
     ap.add_argument("--only", nargs="*")
     args = ap.parse_args()
     b = Bench(args)
-    steps = [("tree", b.tree_scan), ("files", b.file_list), ("startup", b.startup),
+    steps = [("tree", b.tree_scan), ("files", b.file_list), ("startup", b.startup), ("crowded", b.crowded_startup),
              ("traffic", b.screen_traffic), ("scanscreen", b.scan_screen), ("waiting", b.waiting_cpu), ("transfer", b.transfer)]
     for name, fn in steps:
         if args.only and name not in args.only:
@@ -476,9 +512,10 @@ def main():
         except Exception as e:  # a broken measurement shows in the table, the others still run
             b.rows.append({"figure": name, "unit": "", "quorel": None, "peer": None, "ratio": None,
                            "goal": "", "goal_kind": "", "met": False, "note": f"error: {e}".splitlines()[0]})
-    # A missed goal fails the run, after the whole table is printed.
-    if b.report(os.path.join(HERE, "results.json")):
-        sys.exit(1)
+    missed = b.report(os.path.join(HERE, "results.json"))
+    for figure in missed:
+        print(f"bench: goal missed: {figure}", file=sys.stderr)
+    sys.exit(1 if missed else 0)
 
 
 if __name__ == "__main__":

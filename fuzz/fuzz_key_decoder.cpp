@@ -14,7 +14,10 @@ namespace {
 
 void check_event(const KeyEvent& key, std::string_view input) {
     if (key.mouse_button != 0) {
-        fuzz::check(key.mouse_button == 1 || key.mouse_button == 2, "a click of an unknown button", input);
+        // Left and right clicks, and the wheel turned up (4) or down (5).
+        const bool known = key.mouse_button == 1 || key.mouse_button == 2 || key.mouse_button == 4 ||
+                           key.mouse_button == 5;
+        fuzz::check(known, "a click of an unknown button", input);
         fuzz::check(key.row >= 0 && key.row < screen_rows && key.col >= 0 && key.col < screen_cols,
                     "a click outside the screen", input);
         return;

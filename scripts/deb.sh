@@ -4,7 +4,8 @@
 #   scripts/deb.sh     (make deb)
 # The tree is copied to a scratch directory (dpkg-buildpackage writes its results beside the
 # source directory) without build directories or version-control files; the package and its
-# build records end up in build-deb/. Lintian's errors fail the run; its warnings are shown.
+# build records end up in build-deb/. Any lintian tag, pedantic ones included, fails the run
+# unless debian/ overrides it with the reason beside it.
 set -euo pipefail
 
 root=$(readlink -f -- "$(dirname -- "$0")/..")
@@ -34,11 +35,10 @@ deb=$out/${name}_${version}_$arch.deb
 
 echo "== the package's layout =="
 # Unpacked, not installed: the programs answer, quorel-drivers links the packaged drivers, and
-# a driver finds the packaged quorel-hostpath beside it with no help from PATH.
+# a driver run through its link reads the drives with no help from any variable.
 root_fs=$scratch/unpacked
 dpkg-deb -x "$deb" "$root_fs"
 for file in usr/bin/quorel usr/bin/quorel-drivers usr/libexec/quorel/DSZ usr/libexec/quorel/PCKERMIT \
-            usr/libexec/quorel/quorel-hostpath usr/libexec/quorel/quorel-receive-commit usr/libexec/quorel/quorel-driver.bash \
             usr/share/man/man1/quorel.1.gz usr/share/man/man1/quorel-drivers.1.gz; do
     [ -f "$root_fs/$file" ] || { echo "deb: the package lacks /$file" >&2; exit 1; }
 done
@@ -46,14 +46,14 @@ done
 work=$scratch/transfers
 mkdir -p "$work/UPLOAD"
 "$root_fs/usr/bin/quorel-drivers" "$work" >/dev/null
-translated=$(cd "$work" && env -u QUOREL_HOSTPATH PATH=/usr/bin:/bin QUOREL_DRIVES="C=$work" bash -c '
-    driver_name=check
-    source "$(dirname -- "$(readlink -f -- DSZ)")/quorel-driver.bash"
-    host_path --dir "C:\\UPLOAD"')
-[ "$translated" = "$work/UPLOAD" ] || { echo "deb: a packaged driver translated C:\\UPLOAD to '$translated'" >&2; exit 1; }
+note=$scratch/note
+(cd "$work" && env -i PATH=/usr/bin:/bin QUOREL_DRIVES="C=$work" QUOREL_COM1=/nonexistent QUOREL_NOTE="$note" \
+    ./DSZ port 1 speed 9600 rz 'C:\UPLOAD' >/dev/null 2>&1)
+[ "$(cat "$note")" = "DSZ: /nonexistent is not a serial device" ] ||
+    { echo "deb: a packaged driver said '$(cat "$note")' for C:\\UPLOAD" >&2; exit 1; }
 echo "ok"
 
 echo "== lintian =="
-# Errors fail; warnings and the rest are listed with their explanations.
-lintian --info --display-info --fail-on error "$out/${name}_${version}_$arch.changes"
+# Every tag fails, pedantic ones included, but those overridden in debian/ with their reason.
+lintian --pedantic --info --display-info --fail-on error,warning,info,pedantic "$out/${name}_${version}_$arch.changes"
 echo "Built $deb"

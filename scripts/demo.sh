@@ -17,10 +17,9 @@ set -u
 root=$(readlink -f -- "$(dirname -- "$0")/..")
 build=${QUOREL_BUILD:-$root/build}
 quorel=$build/quorel
-hostpath=$build/quorel-hostpath
 demo=$root/demo
 
-for program in "$quorel" "$hostpath"; do
+for program in "$quorel" "$build/DSZ"; do
     [ -x "$program" ] || { echo "demo: $program is missing; run 'make' first" >&2; exit 1; }
 done
 for tool in socat sz rz sb rb kermit stty; do
@@ -52,7 +51,7 @@ Welcome! This file came over the demo line from the peer at the other end.
 EOF
 printf 'Quorel protocol configuration file\0320500%s\n%s\n%s\n' ihc 'C:\UPLOAD' 'C:\DOWNLOAD' \
     >"$demo/quorel.cfg"
-"$root/scripts/quorel-drivers" "$demo" >/dev/null || exit 1
+QUOREL_BUILD=$build "$root/scripts/quorel-drivers" "$demo" >/dev/null || exit 1
 
 # --- The line.
 line=$demo/.line
@@ -106,8 +105,7 @@ watch_for_driver() {
         for child in $(children_of "$quorel_pid"); do
             [[ " $seen " == *" $child "* ]] && continue
             mapfile -d '' -t argv <"/proc/$child/cmdline" 2>/dev/null || continue
-            # A driver script runs as "bash /path/DSZ ARGS..."; skip the interpreter. A child
-            # not yet turned into its program is looked at again on the next round.
+            # A child not yet turned into its driver is looked at again on the next round.
             while [ ${#argv[@]} -gt 0 ]; do
                 driver=${argv[0]##*/}
                 argv=("${argv[@]:1}")
@@ -141,7 +139,7 @@ watch_for_driver() {
 # --- Quorel, in the demo folder, with no argument: the carrier and the speed are detected.
 cd -- "$demo" || exit 1
 export QUOREL_DRIVES="C=$demo" QUOREL_COM1="$line/com1" QUOREL_COM1_CARRIER=1
-export QUOREL_COM2="$line/none" QUOREL_HOSTPATH="$hostpath"
+export QUOREL_COM2="$line/none" QUOREL_BUILD="$build"
 watch_for_driver "$line/quorel.pid" 2>>"$line/watcher.log" &
 pids+=($!)
 # Quorel has the terminal: it runs in the foreground, and tells the watcher its process id.

@@ -4,7 +4,7 @@
 # runs each for FUZZ_SECONDS (default 20) from its committed corpus in fuzz/corpus/<target>.
 # The committed corpus is only read: new inputs go to a temporary directory. Any crash, hang,
 # leak or sanitizer report fails the run, and the input that caused it is kept in
-# FUZZ_ARTIFACTS (default build-fuzz/artifacts).
+# FUZZ_ARTIFACTS (default build-fuzz/artifacts). Each target's runs and coverage are printed.
 #
 #   scripts/fuzz.sh [TARGET...]
 set -euo pipefail
@@ -33,12 +33,16 @@ for target in "${targets[@]}"; do
     echo "fuzz: $target for ${seconds}s"
     # The first corpus directory receives new inputs: the temporary one, never the committed one.
     if ! (cd "$scratch" && "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-            -max_len=1024 -print_final_stats=0 -artifact_prefix="$artifacts/$target-" \
+            -max_len=1024 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
             "$scratch/$target" "$corpus" >"$scratch/$target.log" 2>&1); then
         echo "fuzz: $target FAILED" >&2
         grep -E '^\*\*\* [^ N]|ERROR|SUMMARY|runtime error|Test unit written' "$scratch/$target.log" | head -20 >&2 || true
         failed+=("$target")
     fi
+    # The fuzzer's last status line ("#RUNS ... cov: EDGES ft: FEATURES corp: ...") and its count.
+    runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/$target.log" | tail -1)"
+    coverage="$(grep -E '^#[0-9]+' "$scratch/$target.log" | grep -o 'cov: [0-9]* ft: [0-9]*' | tail -1)"
+    echo "fuzz: $target: ${runs:-?} inputs run, ${coverage:-no coverage reported}"
 done
 
 passed=$((${#targets[@]} - ${#failed[@]}))

@@ -34,12 +34,12 @@ constexpr const char* usage_text =
     "  DSZLOG                the drivers append each file's result to this file\n"
     "  COMSPEC, SHELL        the command interpreter of Shell to system\n"
     "  NO_COLOR              monochrome screen\n"
-    "  QUOREL_HOSTPATH       for the drivers: the quorel-hostpath program to use\n"
+    "  QUOREL_SILENT_SECONDS  for the drivers: how long a silent line may last (60)\n"
     "  QUOREL_LOCK_DIR, QUOREL_DRIVER_DIR   lock files, installed drivers\n"
     "\n"
     "Keys: arrows, Home, End, PgUp, PgDn, Enter, Esc and the highlighted letters.\n"
-    "File browser: / or keypad + opens the menu bar, Alt+letter an entry; Ctrl-C\n"
-    "is the break key.\n"
+    "File browser: / or keypad + opens the menu bar, Alt+letter an entry. Ctrl-C\n"
+    "there ends Quorel (1) only as the tree is read (Refresh!); elsewhere at once.\n"
     "Manual: man quorel, man quorel-drivers (source tree: man -l doc/quorel.1)\n";
 
 // The single arguments that answer at once, before anything of the terminal or the working

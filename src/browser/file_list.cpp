@@ -2,6 +2,7 @@
 #include "browser/file_list.h"
 
 #include "browser/find_entry.h"
+#include "browser/size_units.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -88,8 +89,9 @@ std::string format_file_line(const FileEntry& entry) {
     const unsigned minute = (entry.time >> 5) & 0x3F;
     const unsigned second = (entry.time & 0x1F) * 2;
     char line[96];
-    std::snprintf(line, sizeof line, "%-12.12s %8" PRIu64 " %02u-%02u-%02u %02u:%02u:%02u ", entry.name,
-                  entry.size, month, day, year, hour, minute, second);
+    // A size past eight digits would push the attribute letters under the frame.
+    std::snprintf(line, sizeof line, "%-12.12s %8s %02u-%02u-%02u %02u:%02u:%02u ", entry.name,
+                  size_in_columns(entry.size, 8).c_str(), month, day, year, hour, minute, second);
     std::string text = line;
     text += (entry.attribute & dos_attr::read_only) ? 'R' : ' ';
     text += (entry.attribute & dos_attr::hidden) ? 'H' : ' ';

@@ -227,22 +227,14 @@ KeyOutcome act_on_click(FileScreen& screen, const KeyInput& in, std::size_t& cli
     return KeyOutcome::stay;
 }
 
-} // namespace
-
-FileListResult show_file_list(BrowserView& view, const DirectoryNode* node) {
+// Draws the file bar over the tree and opens the list's popup; returns the click key to
+// put back when the list closes.
+int open_file_screen(FileScreen& screen) {
+    BrowserView& view = screen.view;
     Kit& kit = view.kit;
-    BrowserState& state = view.state;
-    FileScreen screen{view, directory_path(view.tree, node), {}, {}, 0, 0, 1, false};
-    screen.pattern = join_dos_path(screen.directory, "*.*");
-    read_files(screen);
-    if (screen.files.entries.empty()) {
-        message_box(kit, -1, -1, "Directory is empty.");
-        return FileListResult::back;
-    }
-
     select_window(kit, 0);
-    draw_menu_bar(kit, state.file_bar, kit.menu_colors.text, kit.menu_colors.bright);
-    check_menu_item(state.file_bar, state.sort.key, true);
+    draw_menu_bar(kit, view.state.file_bar, kit.menu_colors.text, kit.menu_colors.bright);
+    check_menu_item(view.state.file_bar, view.state.sort.key, true);
     select_window(kit, view.tree_window);
 
     const int saved_click_key = kit.left_click_key;
@@ -256,52 +248,73 @@ FileListResult show_file_list(BrowserView& view, const DirectoryNode* node) {
     shadow_window(kit);
     print_centered(kit, 0, current_window(kit).colors.bright, screen.pattern);
     draw_file_page(screen);
+    return saved_click_key;
+}
 
+// After a command that changed the listing: read it again, highlight its first entry.
+void reread_files(FileScreen& screen) {
+    screen.reread = false;
+    screen.files = FileList{};
+    read_files(screen);
+    screen.current = 0;
+    screen.row = 1;
+    draw_file_page(screen);
+}
+
+// One input: a click, a key that opens the bar and runs its command, or a key of the list.
+KeyOutcome act_on_input(FileScreen& screen, std::size_t& clicked) {
+    const KeyInput in = get_input(screen.view.kit);
+    if (in.click) return act_on_click(screen, in, clicked);
+    clicked = no_click;
+    bool opened = false;
+    const int code = menu_code(screen, in.key, opened);
+    if (code > 0) {
+        act_on_code(screen, code);
+        return KeyOutcome::stay;
+    }
+    if (opened) return KeyOutcome::stay;
+    return act_on_key(screen, in.key);
+}
+
+FileListResult leave_file_list(FileScreen& screen, KeyOutcome outcome, int saved_click_key) {
+    BrowserView& view = screen.view;
+    Kit& kit = view.kit;
+    if (outcome == KeyOutcome::leave) {
+        leave_to_screen(screen, saved_click_key);
+        draw_menu_bar(kit, view.state.directory_bar, kit.menu_colors.text, kit.menu_colors.bright);
+        select_window(kit, view.tree_window);
+        return FileListResult::back;
+    }
+    try {
+        view.result = join_dos_path(screen.directory, screen.files.entries[screen.current].name);
+    } catch (const std::bad_alloc&) {
+        return FileListResult::no_memory;
+    }
+    leave_to_screen(screen, saved_click_key);
+    delete_window(kit, view.tree_window);
+    return FileListResult::picked;
+}
+
+} // namespace
+
+FileListResult show_file_list(BrowserView& view, const DirectoryNode* node) {
+    Kit& kit = view.kit;
+    FileScreen screen{view, directory_path(view.tree, node), {}, {}, 0, 0, 1, false};
+    screen.pattern = join_dos_path(screen.directory, "*.*");
+    read_files(screen);
+    if (screen.files.entries.empty()) {
+        message_box(kit, -1, -1, "Directory is empty.");
+        return FileListResult::back;
+    }
+    const int saved_click_key = open_file_screen(screen);
     std::size_t clicked = no_click; // the line the previous input, a click, highlighted
     for (;;) {
-        if (screen.reread) {
-            screen.reread = false;
-            screen.files = FileList{};
-            read_files(screen);
-            screen.current = 0;
-            screen.row = 1;
-            draw_file_page(screen);
-        }
+        if (screen.reread) reread_files(screen);
         if (file_scroll_bar_shown(screen)) {
             draw_scroll_bar(kit, static_cast<int>(screen.current), static_cast<int>(screen.files.file_count));
         }
-        const KeyInput in = get_input(kit);
-        KeyOutcome outcome = KeyOutcome::stay;
-        if (in.click) {
-            outcome = act_on_click(screen, in, clicked);
-        } else {
-            clicked = no_click;
-            const int k = in.key;
-            bool opened = false;
-            const int code = menu_code(screen, k, opened);
-            if (code > 0) {
-                act_on_code(screen, code);
-                continue;
-            }
-            if (opened) continue;
-            outcome = act_on_key(screen, k);
-        }
-        if (outcome == KeyOutcome::leave) {
-            leave_to_screen(screen, saved_click_key);
-            draw_menu_bar(kit, state.directory_bar, kit.menu_colors.text, kit.menu_colors.bright);
-            select_window(kit, view.tree_window);
-            return FileListResult::back;
-        }
-        if (outcome == KeyOutcome::pick) {
-            try {
-                view.result = join_dos_path(screen.directory, screen.files.entries[screen.current].name);
-            } catch (const std::bad_alloc&) {
-                return FileListResult::no_memory;
-            }
-            leave_to_screen(screen, saved_click_key);
-            delete_window(kit, view.tree_window);
-            return FileListResult::picked;
-        }
+        const KeyOutcome outcome = act_on_input(screen, clicked);
+        if (outcome != KeyOutcome::stay) return leave_file_list(screen, outcome, saved_click_key);
     }
 }
 

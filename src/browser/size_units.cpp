@@ -18,6 +18,21 @@ std::string size_in_units(std::uint64_t bytes) {
     return text;
 }
 
+std::string size_in_columns(std::uint64_t bytes, std::size_t columns) {
+    std::string text = std::to_string(bytes);
+    if (text.size() <= columns) return text;
+    text = size_in_units(bytes);
+    text = text.substr(1, text.size() - 2);
+    if (text.size() <= columns) return text;
+    std::uint64_t whole = bytes >> 20;
+    for (const char unit : {'M', 'G', 'T', 'P'}) {
+        text = std::to_string(whole) + unit;
+        if (text.size() <= columns) break;
+        whole >>= 10;
+    }
+    return text;
+}
+
 int percent_used(std::uint64_t total_bytes, std::uint64_t free_bytes) {
     if (total_bytes == 0) return 0;
     free_bytes = std::min(free_bytes, total_bytes);

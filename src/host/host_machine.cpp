@@ -4,6 +4,7 @@
 #include "host/drives/drive_view.h"
 #include "host/dos/host_dos.h"
 #include "host/process/child_process.h"
+#include "host/process/file_copy.h"
 #include "host/terminal/terminal_guard.h"
 #include "host/serial/line_lock.h"
 #include "host/serial/serial_ports.h"
@@ -18,10 +19,11 @@ namespace quorel {
 
 namespace {
 
-// A signal that ends Quorel ends the driver or shell that has the terminal, then gives up the
-// line's lock files.
+// A signal that ends Quorel ends the driver or shell that has the terminal, removes the copy
+// the browser was writing, then gives up the line's lock files.
 void on_ending() noexcept {
     end_running_child();
+    remove_partial_copy_now();
     host::release_line_locks_now();
 }
 

@@ -37,6 +37,8 @@ std::uint16_t speed_of_divisor_low(std::uint8_t low) {
 
 } // namespace
 
+bool any_port_present(Ports& ports) { return base_of(ports, 0) != 0 || base_of(ports, 1) != 0; }
+
 int detect_line(Ports& ports, LineSettings& line) {
     line.port = no_port_yet;
     if (carrier_at(ports, 0))

@@ -16,4 +16,7 @@ inline constexpr int line_unknown_speed = -2;
 // in line.speed. Returns line_found, line_no_carrier or line_unknown_speed.
 int detect_line(Ports& ports, LineSettings& line);
 
+// Whether COM1 or COM2 is there at all (has a base address), carrier or not.
+bool any_port_present(Ports& ports);
+
 } // namespace quorel

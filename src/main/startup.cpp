@@ -126,7 +126,12 @@ void start_up(RunState& run) {
             refuse(run, "Quorel:  You must be online to use this program.", exit_no_carrier);
         break;
     case StartMode::local: ask_local_line(session); break;
-    case StartMode::unchecked: break;
+    case StartMode::unchecked:
+        // Without the carrier check a line is still needed: with neither port there, no driver
+        // could run, so the refusal comes now rather than from the driver later.
+        if (!any_port_present(session.machine.ports))
+            refuse(run, "Quorel:  You must be online to use this program.", exit_no_carrier);
+        break;
     }
 
     build_protocol_menu(session.settings.letters, session.protocol_menu);

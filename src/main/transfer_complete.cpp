@@ -41,22 +41,40 @@ std::string driver_name(char letter) {
     return protocol ? std::string(protocol->driver) : "program";
 }
 
-[[noreturn]] void report_not_started(Session& session, const std::string& driver, const ExecResult& exec) {
-    Kit& kit = session.kit;
-    print_centered(kit, 10, video_attr::white_on_blue, "The protocol driver " + driver + " could not be started.");
-    print_centered(kit, 11, video_attr::white_on_blue, why_not_started(exec));
-    print_centered(kit, 13, video_attr::white_on_blue, "Press any key to end Quorel.");
-    get_key(kit);
-    show_cursor(kit);
-    mouse_off(kit);
-    end_program(exit_driver_not_started);
-}
-
 // Control characters never reach the terminal, whatever a file name or a message holds.
 std::string harmless(std::string text) {
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return text;
+}
+
+// `text` in lines of at most `width`, broken at blanks where it can be (a longer word is cut);
+// at most three lines, so the screen keeps its last rows.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size() && lines.size() < 3) {
+        std::size_t end = std::min(text.size(), at + width);
+        if (end < text.size())
+            if (const std::size_t blank = text.rfind(' ', end); blank != std::string::npos && blank > at) end = blank;
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
+    return lines;
+}
+
+[[noreturn]] void report_not_started(Session& session, const std::string& driver, const ExecResult& exec) {
+    Kit& kit = session.kit;
+    print_centered(kit, 10, video_attr::white_on_blue, "The protocol driver " + driver + " could not be started.");
+    int row = 11;
+    for (const std::string& line : wrapped(harmless(why_not_started(exec)), most_notice_width))
+        print_centered(kit, row++, video_attr::white_on_blue, line);
+    print_centered(kit, row + 1, video_attr::white_on_blue, "Press any key to end Quorel.");
+    get_key(kit);
+    show_cursor(kit);
+    mouse_off(kit);
+    end_program(exit_driver_not_started);
 }
 
 std::string cut_to(std::string text, std::size_t width) {

@@ -20,6 +20,8 @@ public:
     virtual void stop_with_child(int process_group) { (void)process_group; }
     // Ctrl-C from now on stores 1 into `latch` instead of ending the program (the break trap).
     virtual void trap_break(volatile int* latch) = 0;
+    // The latch Ctrl-C stores into now (null: none, Ctrl-C ends the program).
+    virtual volatile int* break_trap() const { return nullptr; }
     // Presents the buffer when the last present is old enough that the terminal would soon
     // lag 100 ms behind it. Long work without a key wait (a tree scan, reading a large
     // directory, a large copy) calls it often; otherwise it costs a clock reading.

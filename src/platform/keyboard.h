@@ -36,6 +36,12 @@ public:
     virtual bool key_ready() = 0;
     // Waits for the next key or click and takes it. Presents the screen first.
     virtual KeyEvent read_key() = 0;
+    // Takes the first waiting key whose character is `ascii`, leaving every other key waiting,
+    // as DOS looks for Ctrl-C during long work; false when none waits.
+    virtual bool take_waiting(std::uint8_t ascii) {
+        (void)ascii;
+        return false;
+    }
     // Mouse reporting on or off (the toolkit's mouse_on / mouse_off).
     virtual void set_mouse(bool on) = 0;
 };

@@ -141,6 +141,11 @@ TEST(FormatFileLine, FortyFourCharactersWithTwoDigitYears) {
          "100%.TXT     99999999 07-04-26 09:05:06  HS "},
         {entry("LONGNAME.EXT", 5, dos_date(1980, 1, 1), 0, 0x01),
          "LONGNAME.EXT        5 01-01-80 00:00:00 R   "},
+        // Nine digits and more: the size in M keeps the line, and its letters, in place.
+        {entry("BIG.ISO", 100'000'000, dos_date(2024, 3, 1), dos_time(12, 0, 0), 0x01 | 0x20),
+         "BIG.ISO         95.3M 03-01-24 12:00:00 R  A"},
+        {entry("SPARSE.IMG", 5'497'558'138'880ull, dos_date(2024, 3, 1), dos_time(12, 0, 0), 0x01 | 0x20),
+         "SPARSE.IMG   5242880M 03-01-24 12:00:00 R  A"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(format_file_line(c.e), c.line);

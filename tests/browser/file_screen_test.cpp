@@ -300,7 +300,7 @@ TEST_F(FileScreenTest, CopyAndDeleteRunOnTheOutputScreenWhichKeepsItsHistory) {
     int pause_row = -1;
     for (int r = 2; r < 25; ++r)
         if (row(shots[1], r) == "Press a key to continue...") pause_row = r;
-    EXPECT_GT(pause_row, 2);
+    EXPECT_GT(pause_row, 2) << screen_dump(shots[1]);
     EXPECT_EQ(read_file(c("COPY.ZIP")), "payload");
     // Back on the file list with the highlight where it was.
     EXPECT_EQ(text(shots[2], first_line, line_col, 12), "A.ZIP");

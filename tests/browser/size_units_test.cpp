@@ -30,6 +30,25 @@ TEST(SizeInUnits, FiguresAtTheEdgesOfEachForm) {
     for (const auto& c : cases) EXPECT_EQ(size_in_units(c.bytes), c.figure) << c.bytes;
 }
 
+TEST(SizeInColumns, BytesWhileTheyFitThenTheFigureThenWholeUnits) {
+    const struct {
+        std::uint64_t bytes;
+        std::size_t columns;
+        const char* text;
+    } cases[] = {
+        {0, 8, "0"},
+        {99'999'999, 8, "99999999"},              // the widest size shown in bytes
+        {100'000'000, 8, "95.3M"},                // one digit more: the statistics' figure
+        {4'294'967'295ull, 8, "4095.9M"},
+        {5'497'558'138'880ull, 8, "5242880M"},    // 5 TiB: "5242880.0M" would be 10 long
+        {~0ull, 8, "16383P"},                     // the largest size there is
+        {1'500, 4, "1500"},
+        {1'500'000, 6, "1.4M"},                   // a narrower field reaches the figure sooner
+        {~0ull, 6, "16383P"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(size_in_columns(c.bytes, c.columns), c.text) << c.bytes;
+}
+
 TEST(PercentUsed, ExactForAnySizeAndZeroForNoSize) {
     const struct {
         std::uint64_t total, free;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "browser/size_units.h"
 #include "browser_fixture.h"
+#include "support/scratch_mount.h"
 #include "support/forwarding_dos.h"
 
 #include <cstdio>
@@ -373,12 +373,13 @@ TEST_F(TreeScreenTest, OtherKeysBeep) {
     EXPECT_EQ(scenario.machine.speaker.beeps, 2);
 }
 
-// The figures of fixed drive sizes are checked in statistics_test; this is the real drive.
-TEST_F(TreeScreenTest, DiskStatisticsOfTheRealDriveAndTheTreeBackAfterwards) {
+// The figures of fixed drive sizes are checked in statistics_test; this is a real drive: a
+// file system of 4 MiB of its own, mounted as the drive, of which one 4 KiB block is in use.
+TEST_F(TreeScreenTest, DiskStatisticsOfARealDriveAndTheTreeBackAfterwards) {
+    ScratchMount drive(c(), "size=4m");
+    if (!drive.mounted) GTEST_SKIP() << drive.reason;
     make_dirs({"a", "b/c"});
-    DiskFree free;
-    ASSERT_EQ(scenario.dos().disk_free(2, free), dos_error::none);
-    const std::uint64_t total = free.total_clusters * free.bytes_per_cluster;
+    make_file("b/one-block.txt", "x");
     keys().press(keys::alt('d')).press(keys::ch('s'));
     shoot().press(keys::enter);
     shoot().press(keys::escape);
@@ -389,10 +390,11 @@ TEST_F(TreeScreenTest, DiskStatisticsOfTheRealDriveAndTheTreeBackAfterwards) {
     EXPECT_EQ(text_at(v, 8, 22, 1), "╒") << "the popup's corner at row 8, column 22";
     EXPECT_EQ(text_at(v, 16, 22, 1), "╘");
     EXPECT_EQ(text(v, 10, 24, 20), "4 Directories");
-    const std::string total_text = "Total:  " + std::to_string(total) + " bytes " + size_in_units(total);
-    EXPECT_EQ(text(v, 12, 24, static_cast<int>(total_text.size())), total_text);
-    EXPECT_EQ(text(v, 13, 24, 8), "Free:");
-    EXPECT_EQ(text(v, 14, 24, 14), "Percent used:");
+    // 4 MiB in all, one block of 4096 bytes in use: 99.9% free, so 1% used; 4,190,208 bytes
+    // are 3 MiB and 1,044,480 bytes over, whose tenths (10 by 100,000) show as 9.
+    EXPECT_EQ(text(v, 12, 24, 29), "Total:   4194304 bytes (4.0M)");
+    EXPECT_EQ(text(v, 13, 24, 29), "Free:    4190208 bytes (3.9M)");
+    EXPECT_EQ(text(v, 14, 24, 16), "Percent used:  1");
     // Dismissed: the tree is back as it was.
     EXPECT_EQ(row(shots[1], 3), "   ├──A");
     EXPECT_EQ(text(shots[1], 10, 22, 30), "");

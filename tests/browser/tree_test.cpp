@@ -4,6 +4,7 @@
 #include "browser_fixture.h"
 #include "host/drives/dos_attributes.h"
 #include "support/forwarding_dos.h"
+#include "support/scratch_mount.h"
 
 #include <unistd.h>
 
@@ -88,6 +89,24 @@ TEST_F(TreeScanTest, AHostDirectoryWithoutReadPermissionShowsWithoutChildren) {
     DirectoryTree tree;
     ASSERT_EQ(read_tree(scenario.dos(), tree), TreeScan::complete);
     EXPECT_EQ(lines_of(tree), (std::vector<std::string>{"0 \\", "1 A", "1 LOCKED", "1 Z", "2 UNDER"}));
+}
+
+// A file system mounted inside the drive, at the root and deeper, is not part of the tree:
+// neither the drive's own walk nor the searches go into it.
+TEST_F(TreeScanTest, AnotherMountInsideTheDriveIsNotEntered) {
+    make_dirs({"mnt", "plain/deep/mnt"});
+    ScratchMount top(c("mnt"));
+    if (!top.mounted) GTEST_SKIP() << top.reason;
+    ScratchMount deep(c("plain/deep/mnt"));
+    ASSERT_TRUE(deep.mounted) << deep.reason;
+    make_dirs({"mnt/inside/more", "plain/deep/mnt/under"});
+    const std::vector<std::string> expected{"0 \\", "1 PLAIN", "2 DEEP"};
+    DirectoryTree walked, searched;
+    ASSERT_EQ(read_tree(scenario.dos(), walked), TreeScan::complete);
+    EXPECT_EQ(lines_of(walked), expected);
+    ForwardingDos searches_only(scenario.dos());
+    ASSERT_EQ(read_tree(searches_only, searched), TreeScan::complete);
+    EXPECT_EQ(lines_of(searched), expected);
 }
 
 TEST_F(TreeScanTest, TheBreakLatchStopsTheScanAtTheNextDirectoryFound) {

@@ -38,12 +38,26 @@ expect_missing() {
     fi
 }
 
+# log_name NAME: the name as a log line holds it, every control character, blank, DEL and "%"
+# written %XX.
+log_name() {
+    local LC_ALL=C name=$1 out="" c i
+    for ((i = 0; i < ${#name}; i++)); do
+        c=${name:i:1}
+        case $c in
+            [[:cntrl:]] | ' ' | %) printf -v c '%%%02X' "'$c" ;;
+        esac
+        out+=$c
+    done
+    printf '%s' "$out"
+}
+
 # expect_log_line WHAT LOG LETTER BYTES BPS NAME: the DSZ log holds exactly this line but for
 # the rate (cps), which depends on the time taken. Errors are 0 for a good file, 1 for E.
 expect_log_line() {
     local what=$1 log=$2 letter=$3 bytes=$4 bps=$5 name=$6 errors=0 line wanted
     [ "$letter" = E ] && errors=1
-    wanted=$(printf '%s %6d %5d bps CPS cps %3d errors %5d %4d %s' "$letter" "$bytes" "$bps" "$errors" 0 1024 "$name")
+    wanted=$(printf '%s %6d %5d bps CPS cps %3d errors %5d %4d %s' "$letter" "$bytes" "$bps" "$errors" 0 1024 "$(log_name "$name")")
     while IFS= read -r line; do
         if [ "$(sed -E 's/ bps +[0-9]+ cps / bps CPS cps /' <<<"$line")" = "$wanted" ]; then
             check_pass

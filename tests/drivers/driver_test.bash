@@ -1,14 +1,13 @@
 # SPDX-License-Identifier: MIT
 # What every test of a driver on its own starts with: the line pair, the checks, the source
-# tree (source_dir) and the build's quorel-hostpath, which the drivers are pointed at.
+# tree (source_dir) and the build directory, which holds the driver program (DSZ, PCKERMIT).
 
 source "$(dirname -- "${BASH_SOURCE[0]}")/line_pair.bash"
 source "$(dirname -- "${BASH_SOURCE[0]}")/check.bash"
 
 source_dir=${QUOREL_SOURCE:-$(readlink -f -- "$(dirname -- "${BASH_SOURCE[0]}")/../..")}
-: "${QUOREL_BUILD:?QUOREL_BUILD must name the build directory (for quorel-hostpath)}"
-export QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath
-[ -x "$QUOREL_HOSTPATH" ] || { echo "no $QUOREL_HOSTPATH" >&2; exit 1; }
+: "${QUOREL_BUILD:?QUOREL_BUILD must name the build directory (for the driver program)}"
+[ -x "$QUOREL_BUILD/DSZ" ] && [ -x "$QUOREL_BUILD/PCKERMIT" ] || { echo "no driver program in $QUOREL_BUILD" >&2; exit 1; }
 
 # driver_scratch NAME: the run's scratch directory (kept when KEEP is set), removed with the
 # line pair on exit, with drive C and the transfer log DSZLOG in it.

@@ -47,8 +47,33 @@ peer_start() {
     esac
     peer_pid=$!
     line_pair_pids+=("$peer_pid")
-    # Gives the peer a moment to open its end and start listening.
-    sleep 0.3
+    peer_wait_listening "${1##*/}"
+}
+
+# The process id of the peer's TOOL (a process of that name below the peer), if it runs yet.
+peer_tool_pid() {
+    ps -e -o pid=,ppid=,comm= | awk -v root="$peer_pid" -v tool="${1:0:15}" '
+        { parent[$1] = $2; name[$1] = $3 }
+        END { for (p in name) if (name[p] == tool) for (q = p; q in parent; q = parent[q]) if (q == root) { print p; exit } }'
+}
+
+# Waits (at most 10 s) until the peer's TOOL runs and, for C-Kermit, which sets the line up
+# itself, until it has done so and waits on it (sleeping).
+peer_wait_listening() {
+    local tool=$1 pid i
+    for ((i = 0; i < 200; i++)); do
+        # A peer that has already ended (a short transfer over a fast line) did its part: how
+        # it went is for peer_wait to tell.
+        kill -0 "$peer_pid" 2>/dev/null || return 0
+        pid=$(peer_tool_pid "$tool")
+        if [ -n "$pid" ]; then
+            [ "$tool" = kermit ] || return 0
+            [ "$(ps -o stat= -p "$pid" | cut -c1)" = S ] && return 0
+        fi
+        sleep 0.05
+    done
+    echo "the peer's $tool did not start listening within 10 s" >&2
+    return 1
 }
 
 # COMMAND with its standard input a pipe from the line and its output on the line; ended

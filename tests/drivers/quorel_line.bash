@@ -20,7 +20,7 @@ transfer_setup() {
     for tool in socat sz rz sb rb kermit; do
         command -v "$tool" >/dev/null || e2e_fail "$tool is needed for this test"
     done
-    [ -x "$QUOREL_BUILD/quorel-hostpath" ] || e2e_fail "no $QUOREL_BUILD/quorel-hostpath"
+    [ -x "$QUOREL_BUILD/DSZ" ] || e2e_fail "no $QUOREL_BUILD/DSZ"
     e2e_setup
     trap 'line_pair_cleanup || true; e2e_cleanup' EXIT
     mkdir -p "$E2E_DIR/line" "$E2E_DIR/c" "$E2E_DIR/peer"
@@ -32,7 +32,7 @@ transfer_setup() {
 
 transfer_start() {
     e2e_start -e "QUOREL_COM1=$E2E_DIR/line/com1" -e QUOREL_COM1_CARRIER=1 \
-        -e "QUOREL_COM2=$E2E_DIR/line/none" -e "QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath" --
+        -e "QUOREL_COM2=$E2E_DIR/line/none" --
     e2e_wait_for "Shell to system"
 }
 

@@ -5,7 +5,7 @@
 set -u
 here=$(dirname -- "$(readlink -f -- "$0")")
 source "$here/../drivers/driver_test.bash"
-DSZ=$source_dir/drivers/DSZ
+DSZ=$QUOREL_BUILD/DSZ
 
 driver_scratch dsz
 mkdir -p "$drive/UP" "$drive/DL" "$scratch/peer/sub"
@@ -24,7 +24,8 @@ wait_for_sender() {
         ps -ww -eo args= | grep -qF -- "-- $host_file" && return 0
         sleep 0.05
     done
-    return 0
+    check_fail "the sender of $host_file never started"
+    return 1
 }
 
 new_line() {

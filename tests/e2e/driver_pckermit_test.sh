@@ -5,7 +5,7 @@
 set -u
 here=$(dirname -- "$(readlink -f -- "$0")")
 source "$here/../drivers/driver_test.bash"
-PCKERMIT=$source_dir/drivers/PCKERMIT
+PCKERMIT=$QUOREL_BUILD/PCKERMIT
 
 driver_scratch kermit
 mkdir -p "$drive/UP" "$drive/DL" "$scratch/peer"

@@ -32,7 +32,7 @@ flush(termios.TCIOFLUSH)  # as lrzsz does as it ends
 TOOL
 chmod +x "$scratch/bin/sz"
 
-SCRATCH=$scratch QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath python3 - <<'HARNESS'
+SCRATCH=$scratch QUOREL_BUILD=$QUOREL_BUILD python3 - <<'HARNESS'
 import os, pty, subprocess, sys, termios, tty
 scratch = os.environ["SCRATCH"]
 master, slave = pty.openpty()
@@ -58,6 +58,7 @@ if tail != b"last-ack":
     failures.append(f"the other end got {tail!r} of the tool's last bytes")
 for f in failures:
     print("FAIL (driver_pty_line_test): " + f, file=sys.stderr)
+checks = 3  # the status, the block read, the last bytes
+print(f"driver_pty_line_test: {checks - len(failures)} passed, {len(failures)} failed")
 sys.exit(1 if failures else 0)
 HARNESS
-echo "driver_pty_line_test: 1 passed, 0 failed"

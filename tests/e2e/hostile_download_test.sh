@@ -21,8 +21,8 @@ mkdir -p "$outside" "$log_dir" "$E2E_DIR/peer/sub"
 # change the copy, never the source tree.
 rm -f "$c/DSZ" "$c/PCKERMIT"
 mkdir -p "$E2E_DIR/drivers"
-cp "$QUOREL_SOURCE/drivers/DSZ" "$QUOREL_SOURCE/drivers/PCKERMIT" "$QUOREL_SOURCE/drivers/quorel-driver.bash" \
-    "$E2E_DIR/drivers/"
+cp "$QUOREL_BUILD/DSZ" "$E2E_DIR/drivers/"
+ln -s DSZ "$E2E_DIR/drivers/PCKERMIT"
 ln -s "$E2E_DIR/drivers/DSZ" "$c/DSZ"
 ln -s "$E2E_DIR/drivers/PCKERMIT" "$c/PCKERMIT"
 
@@ -44,14 +44,22 @@ snapshot() {
 # The processes still holding the line or working in the drive, other than this shell, the line
 # pair, the peer, the pane's own shell and its tmux server.
 leftover_processes() {
-    local pane_pid=$1 server_pid=$2 pts pid target
+    local pane_pid=$1 server_pid=$2 pts pid target fd
     pts=$(readlink -f "$line")
     for pid in $(pgrep -u "$(id -u)"); do
         case " $$ $BASHPID $pane_pid $server_pid ${line_pair_pids[*]} " in *" $pid "*) continue ;; esac
         target=$(readlink "/proc/$pid/cwd" 2>/dev/null) || continue
-        if [[ $target == "$c"* ]] || ls -l "/proc/$pid/fd" 2>/dev/null | grep -q -F -- "-> $pts"; then
+        # Whole names only: /dev/pts/1 is not /dev/pts/12, nor is the drive c the directory cx.
+        if [[ $target == "$c" || $target == "$c"/* ]]; then
             printf '%s(%s) ' "$(ps -o comm= -p "$pid")" "$pid"
+            continue
         fi
+        for fd in "/proc/$pid/fd"/*; do
+            if [ "$(readlink "$fd" 2>/dev/null)" = "$pts" ]; then
+                printf '%s(%s) ' "$(ps -o comm= -p "$pid")" "$pid"
+                break
+            fi
+        done
     done
 }
 
@@ -79,7 +87,7 @@ round() {
     speed_before=$(stty -F "$line" speed)
 
     e2e_start -e "QUOREL_COM1=$line" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$E2E_DIR/line/none" \
-        -e "QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath" -e "DSZLOG=$log_dir/dsz.log" --
+        -e "DSZLOG=$log_dir/dsz.log" --
     e2e_wait_for "Shell to system"
     parent_before=$(ls -A "$E2E_DIR" | grep -v "^run")
     local title_before pane_pid server_pid
@@ -145,7 +153,7 @@ round() {
     # Quorel's own files: the drivers' links and quorel.cfg as they were.
     [ "$(readlink "$c/DSZ")" = "$E2E_DIR/drivers/DSZ" ] || e2e_fail "$protocol: the DSZ link changed"
     [ "$(readlink "$c/PCKERMIT")" = "$E2E_DIR/drivers/PCKERMIT" ] || e2e_fail "$protocol: the PCKERMIT link changed"
-    cmp -s "$c/DSZ" "$QUOREL_SOURCE/drivers/DSZ" || e2e_fail "$protocol: the DSZ driver changed"
+    cmp -s "$c/DSZ" "$QUOREL_BUILD/DSZ" || e2e_fail "$protocol: the DSZ driver changed"
     cmp -s "$c/quorel.cfg" "$E2E_DIR/quorel.cfg.before" || e2e_fail "$protocol: quorel.cfg changed"
     [ "$(readlink "$c/report.txt")" = "$outside/victim" ] || e2e_fail "$protocol: the planted link changed"
 
@@ -171,13 +179,14 @@ round() {
     local logged
     for ((i = 0; i < ${#safe[@]}; i++)); do
         logged=$logged_dir${safe[i]}
-        grep -q -E "^$letter .* $(regex_quote "$logged")( |$)" "$log_dir/dsz.log" ||
+        grep -q -E "^$letter .* $(regex_quote "${logged// /%20}")( |$)" "$log_dir/dsz.log" ||
             e2e_fail "$protocol: DSZLOG has no line for $logged: $(cat "$log_dir/dsz.log")"
     done
 
     # The line: its speed as it was.
     [ "$(stty -F "$line" speed)" = "$speed_before" ] ||
         e2e_fail "$protocol: the line's speed became $(stty -F "$line" speed), was $speed_before"
+    e2e_pass "$protocol: the hostile batch was received under safe names and changed nothing else"
 }
 
 # The directory before each name in DSZLOG: DSZ is given the download path, PCKERMIT the path
@@ -198,4 +207,4 @@ safe=("${safe[@]:0:4}")
 } >"$E2E_DIR/kermit.ksc"
 logged_dir='C:\\'
 round c R kermit "$E2E_DIR/kermit.ksc" -Y -B -q
-echo "hostile_download_test: 3 passed, 0 failed"
+e2e_done 3

@@ -6,8 +6,7 @@
 set -u
 here=$(dirname -- "$(readlink -f -- "$0")")
 source "$here/../drivers/driver_test.bash"
-DSZ=$source_dir/drivers/DSZ
-[ -x "$QUOREL_BUILD/quorel-receive-commit" ] || { echo "no $QUOREL_BUILD/quorel-receive-commit" >&2; exit 1; }
+DSZ=$QUOREL_BUILD/DSZ
 
 driver_scratch hostile-dsz
 outside=$scratch/outside
@@ -177,7 +176,7 @@ for cut in shrink interrupt; do
     expect_eq "$cut: the old file stays" "the old file" "$(cat "$drive/DL/$big_name")"
     expect_eq "$cut: nothing else in the download directory" "$big_name" "$(ls -A "$drive/DL")"
     expect_eq "$cut: one log line" 1 "$(wc -l <"$DSZLOG")"
-    expect_eq "$cut: logged as failed, the name on one line" "E big%0AE 1 2 bps.bin" \
+    expect_eq "$cut: logged as failed, the name on one line" "E big%0AE%201%202%20bps.bin" \
         "$(sed -E 's/^(E) .* 1024 (.*)$/\1 \2/; s/C:\\DL\\//' "$DSZLOG")"
     expect_eq "$cut: the reason is kept" "DSZ: big_E 1 2 bps.bin was not received completely and was not kept" \
         "$(cat "$QUOREL_NOTE")"

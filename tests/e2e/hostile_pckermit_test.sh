@@ -6,7 +6,7 @@
 set -u
 here=$(dirname -- "$(readlink -f -- "$0")")
 source "$here/../drivers/driver_test.bash"
-PCKERMIT=$source_dir/drivers/PCKERMIT
+PCKERMIT=$QUOREL_BUILD/PCKERMIT
 command -v strace >/dev/null || { echo "strace is needed for this test" >&2; exit 1; }
 
 driver_scratch hostile-kermit
@@ -168,7 +168,7 @@ trace_receive() {
     printf 'a letter\n' >"$scratch/peer/f.txt"
     stty 9600 <"$QUOREL_COM1"
     before=$(stty -g <"$QUOREL_COM1")
-    # The leak checker of a sanitized quorel-hostpath cannot run under a tracer. The traced
+    # The leak checker of a sanitized driver cannot run under a tracer. The traced
     # receiver starts first: its start is slow, and C-Kermit clears the line when it opens it.
     (cd -- "$drive" && ASAN_OPTIONS=detect_leaks=0 timeout --kill-after=5 150 strace -f -qq -o "$scratch/trace" -e trace=ioctl "$@") \
         </dev/null >>"$scratch/driver.out" 2>&1 7>&- 8>&- &

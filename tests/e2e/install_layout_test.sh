@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The installed tree of `make install` works as a whole: every program, driver and manual page
-# is where the others look for it (the drivers find quorel-hostpath from their real location,
-# through a link made by quorel-drivers, with no help from PATH or QUOREL_HOSTPATH), the
-# manual pages read without a warning, and `make uninstall` takes it all away again.
+# is where the others look for it (the driver program runs through a link made by
+# quorel-drivers and finds the drives with no help from any variable), the manual pages read
+# without a warning, and `make uninstall` takes it all away again.
 set -euo pipefail
 
 : "${QUOREL_BUILD:?QUOREL_BUILD must name the build directory}"
@@ -18,17 +18,17 @@ manifest="$QUOREL_BUILD/install_manifest.txt"
 
 cmake --install "$QUOREL_BUILD" --prefix "$prefix" >"$scratch/install.log" || fail "cmake --install failed: $(cat "$scratch/install.log")"
 
-for file in bin/quorel bin/quorel-hostpath bin/quorel-receive-commit bin/quorel-drivers libexec/quorel/DSZ libexec/quorel/PCKERMIT; do
+for file in bin/quorel bin/quorel-drivers libexec/quorel/DSZ libexec/quorel/PCKERMIT; do
     [ -f "$prefix/$file" ] && [ -x "$prefix/$file" ] || fail "$file is not installed as a program"
 done
-for file in libexec/quorel/quorel-driver.bash share/man/man1/quorel.1 share/man/man1/quorel-drivers.1; do
+[ "$(readlink "$prefix/libexec/quorel/PCKERMIT")" = DSZ ] || fail "PCKERMIT is not the driver program under its other name"
+for file in share/man/man1/quorel.1 share/man/man1/quorel-drivers.1; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
     [ ! -x "$prefix/$file" ] || fail "$file is installed executable"
 done
 [ "$("$prefix/bin/quorel" --version)" = "quorel 5.0" ] || fail "the installed quorel does not answer --version"
 
-# The drivers linked into a transfer directory, and one of them finding quorel-hostpath over
-# the drive of that directory, with PATH holding only the system's programs.
+# The drivers linked into a transfer directory, with PATH holding only the system's programs.
 work="$scratch/transfers"
 mkdir -p "$work/UPLOAD"
 "$prefix/bin/quorel-drivers" "$work" >"$scratch/drivers.log" || fail "quorel-drivers failed: $(cat "$scratch/drivers.log")"
@@ -36,18 +36,15 @@ for driver in DSZ PCKERMIT; do
     [ "$(readlink -f -- "$work/$driver")" = "$(readlink -f -- "$prefix/libexec/quorel/$driver")" ] ||
         fail "$driver is not linked to the installed driver"
 done
-translated="$(cd "$work" && env -u QUOREL_HOSTPATH PATH=/usr/bin:/bin QUOREL_DRIVES="C=$work" bash -c '
-    driver_name=check
-    source "$(dirname -- "$(readlink -f -- DSZ)")/quorel-driver.bash"
-    host_path --dir "C:\\UPLOAD"' 2>&1)" || fail "the installed driver found no quorel-hostpath: $translated"
-[ "$translated" = "$work/UPLOAD" ] || fail "C:\\UPLOAD was translated to \"$translated\""
-# Every download needs the helper that moves received files in: the installed one is found.
-committer="$(cd "$work" && env -u QUOREL_HOSTPATH PATH=/usr/bin:/bin bash -c '
-    driver_name=check
-    source "$(dirname -- "$(readlink -f -- DSZ)")/quorel-driver.bash"
-    find_receive_commit' 2>&1)" || fail "the installed driver found no quorel-receive-commit: $committer"
-[ "$(readlink -f -- "$committer")" = "$(readlink -f -- "$prefix/bin/quorel-receive-commit")" ] ||
-    fail "the installed driver found \"$committer\" for quorel-receive-commit"
+# Each driver, run through its link as Quorel runs it, reads the drives and finds the
+# directory: it then refuses only the line, which is no serial device here.
+for driver in DSZ PCKERMIT; do
+    if [ "$driver" = DSZ ]; then args=(port 1 speed 9600 rz 'C:\UPLOAD'); else args=(-r -a 'C:\UPLOAD\' -l COM1 -b 9600); fi
+    (cd "$work" && env -i PATH=/usr/bin:/bin QUOREL_DRIVES="C=$work" QUOREL_COM1=/nonexistent \
+        QUOREL_NOTE="$scratch/note" ASAN_OPTIONS=detect_leaks=0 "./$driver" "${args[@]}" >/dev/null 2>&1) && fail "$driver ran without a line"
+    [ "$(cat "$scratch/note")" = "$driver: /nonexistent is not a serial device" ] ||
+        fail "the installed $driver said \"$(cat "$scratch/note")\""
+done
 
 # Both manual pages read cleanly and name their commands for the manual's index.
 for page in quorel quorel-drivers; do

@@ -10,6 +10,8 @@
 #   e2e_keys Escape                    # tmux send-keys
 #   e2e_wait_exit [seconds]            # prints the exit status
 #   e2e_capture / e2e_row N / e2e_screen_has "text" / e2e_fail "why"
+#   e2e_pass "case"                    # one case passed, counted
+#   e2e_done N                         # N cases were to pass: prints "NAME: N passed, 0 failed"
 
 set -euo pipefail
 
@@ -19,9 +21,11 @@ E2E_DIR=""
 E2E_SOCKET=""
 E2E_RUN=0 # number of the current start, so one test can start Quorel several times
 E2E_TEST_NAME="$(basename "${0%.sh}")"
+E2E_PASSED=0 # cases passed so far, counted by e2e_pass
 
 e2e_cleanup() {
     if [ -n "$E2E_SOCKET" ]; then tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; fi
+    if [ -n "$E2E_IDLE_LINE_PID" ]; then kill "$E2E_IDLE_LINE_PID" 2>/dev/null || true; fi
     if [ -n "$E2E_DIR" ]; then rm -rf "$E2E_DIR"; fi
 }
 
@@ -52,7 +56,22 @@ e2e_fail() {
         echo "--- standard error ---" >&2
         cat "$err" >&2
     fi
+    echo "$E2E_TEST_NAME: $E2E_PASSED passed, 1 failed" >&2
     exit 1
+}
+
+# A case of the test passed (call it in the test's own shell, not in a subshell).
+e2e_pass() {
+    E2E_PASSED=$((E2E_PASSED + 1))
+    echo "ok: $*"
+}
+
+# The end of a test that has PLANNED cases: fails when another number passed (a case that was
+# skipped without a word), else prints the count.
+e2e_done() {
+    local planned="$1"
+    [ "$E2E_PASSED" = "$planned" ] || e2e_fail "$E2E_PASSED cases passed where $planned were planned"
+    echo "$E2E_TEST_NAME: $E2E_PASSED passed, 0 failed"
 }
 
 # Starts Quorel with ARGS in the scratch directory ($E2E_DIR/c, made if missing), with
@@ -70,6 +89,15 @@ e2e_start() {
         *) break ;;
         esac
     done
+    if [[ " ${env_args[*]} " != *" QUOREL_COM"[12]=* ]]; then
+        e2e_idle_line
+        env_args=("QUOREL_COM1=$E2E_DIR/idle-line" "QUOREL_COM2=" "${env_args[@]}")
+        # Its lock files in a directory of the test's own: a lock another program left in the
+        # shared one for an earlier device of the same number would make the line "in use".
+        if [[ " ${env_args[*]} " != *" QUOREL_LOCK_DIR="* ]]; then
+            env_args=("QUOREL_LOCK_DIR=$E2E_DIR/idle-locks" "${env_args[@]}")
+        fi
+    fi
     e2e_stop_server
     E2E_RUN=$((E2E_RUN + 1))
     local run
@@ -96,6 +124,20 @@ e2e_start() {
     } > "$run/run.sh"
     tmux -L "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x "${size%x*}" -y "${size#*x}" \
         "bash $(printf %q "$run/run.sh")"
+}
+
+# A line for the runs that name no device: a pseudo-terminal (no carrier) as COM1, since even
+# `quorel x` refuses to start with neither port there. Made once a test, on first need.
+E2E_IDLE_LINE_PID=""
+e2e_idle_line() {
+    if [ -z "$E2E_IDLE_LINE_PID" ]; then
+        command -v socat >/dev/null || e2e_fail "socat is needed for this test"
+        socat pty,raw,echo=0,link="$E2E_DIR/idle-line" pty,raw,echo=0,link="$E2E_DIR/idle-peer" 2>/dev/null &
+        E2E_IDLE_LINE_PID=$!
+        mkdir -p "$E2E_DIR/idle-locks"
+        for _ in $(seq 50); do [ -e "$E2E_DIR/idle-line" ] && break; sleep 0.1; done
+        [ -e "$E2E_DIR/idle-line" ] || e2e_fail "socat made no pseudo-terminal for the idle line"
+    fi
 }
 
 e2e_stop_server() {
@@ -138,6 +180,30 @@ e2e_wait_exit() {
         sleep 0.1
     done
     e2e_fail "Quorel did not end within ${seconds}s"
+}
+
+# Runs COMMAND... until it succeeds, for at most SECONDS; fails naming WHAT when it never does.
+e2e_wait_until() {
+    local seconds="$1" what="$2" i
+    shift 2
+    for ((i = 0; i < seconds * 10; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    e2e_fail "$what did not happen within ${seconds}s"
+}
+
+# Waits until process PID has taken every signal sent to it (none is pending any more), for at
+# most SECONDS (default 10): a signal sent with kill is handled by then, or was ignored.
+e2e_wait_signals_taken() {
+    local pid="$1" seconds="${2:-10}" i pending
+    for ((i = 0; i < seconds * 100; i++)); do
+        pending="$(grep -E '^(SigPnd|ShdPnd):' "/proc/$pid/status" 2>/dev/null | tr -d ' \t0' | tr -d '\n')" ||
+            return 0
+        [ "$pending" = "SigPnd:ShdPnd:" ] && return 0
+        sleep 0.01
+    done
+    e2e_fail "process $pid had not taken its signals within ${seconds}s"
 }
 
 e2e_pid() {

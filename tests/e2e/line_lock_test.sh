@@ -17,7 +17,7 @@ trap '[ -n "$OTHER_PID" ] && kill "$OTHER_PID" 2>/dev/null; line_pair_cleanup ||
 
 start_locked() { # LOCK_DIR: Quorel on the line, carrier up, with its locks in LOCK_DIR
     e2e_start -e "QUOREL_COM1=$LINE" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$E2E_DIR/line/none" \
-        -e "QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath" -e "QUOREL_LOCK_DIR=$1" --
+        -e "QUOREL_LOCK_DIR=$1" --
 }
 
 ten_digits() { printf '%10d\n' "$1"; }
@@ -48,6 +48,7 @@ for end in exit TERM HUP; do
     esac
     expect_no_lock "$LOCKS/$LOCK_NAME"
     e2e_expect_terminal_restored
+    e2e_pass "the lock stands while Quorel runs and goes with it ($end)"
 done
 
 # --- A lock of another live program: the line is in use, and its owner is named.
@@ -60,6 +61,7 @@ e2e_screen_has "Quorel:  You must be online to use this program." || e2e_fail "n
 err=$(cat "$(e2e_run_dir)/stderr")
 [ "$err" = "quorel: $LINE (COM1) is in use by process $OTHER_PID (sleep)" ] || e2e_fail "standard error is \"$err\""
 expect_lock_of "$LOCKS/$LOCK_NAME" "$OTHER_PID"
+e2e_pass "a line another live program locked is refused, its owner named"
 
 # --- A stale lock (its process has ended) is replaced by Quorel's own.
 kill "$OTHER_PID"
@@ -71,6 +73,7 @@ e2e_keys e
 e2e_expect_status 0
 expect_no_lock "$LOCKS/$LOCK_NAME"
 OTHER_PID=""
+e2e_pass "a stale lock is replaced"
 
 # --- The calling program holds the lock and starts Quorel: the line is lent, not in use, and
 # the caller's lock stays the caller's.
@@ -88,15 +91,16 @@ e2e_expect_status 0
 expect_lock_of "$E2E_DIR/caller-lock-after" "$caller"
 QUOREL_BIN=$real_bin
 rm -f "$LOCKS/$LOCK_NAME"
+e2e_pass "the caller's lock is lent and stays the caller's"
 
 # --- A real Kermit download under Quorel's lock in the system's lock directory, where
 # C-Kermit keeps and checks its own locks.
 system_locks=/run/lock
 [ -d "$system_locks" ] || system_locks=/var/lock
-[ -w "$system_locks" ] || { echo "line_lock_test: $system_locks is not writable, Kermit part skipped"; exit 0; }
+[ -w "$system_locks" ] || { echo "line_lock_test: $system_locks is not writable, Kermit part skipped"; e2e_done 6; exit 0; }
 head -c 60000 /dev/urandom >"$E2E_DIR/peer/out/offered.bin"
 e2e_start -e "QUOREL_COM1=$LINE" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$E2E_DIR/line/none" \
-    -e "QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath" --
+    --
 e2e_wait_for "Shell to system"
 pid=$(e2e_pid)
 expect_lock_of "$system_locks/$LOCK_NAME" "$pid"
@@ -115,4 +119,5 @@ peer_wait
 [ "$peer_status" = 0 ] || e2e_fail "the peer's kermit ended with $peer_status"
 cmp -s "$E2E_DIR/peer/out/offered.bin" "$E2E_DIR/c/DL/GOT.BIN" || e2e_fail "GOT.BIN is not the file the peer sent"
 
-echo "line_lock_test: 7 passed, 0 failed"
+e2e_pass "a Kermit download under Quorel's lock in $system_locks"
+e2e_done 7

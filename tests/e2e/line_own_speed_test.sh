@@ -11,12 +11,13 @@ head -c 100000 /dev/urandom >"$E2E_DIR/peer/offered.bin"
 LINE="$E2E_DIR/line/com1"
 stty 115200 <"$LINE"
 env_args=(-e "QUOREL_COM1=$LINE" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$E2E_DIR/line/none"
-    -e "QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath" -e "QUOREL_LOCK_DIR=$E2E_DIR")
+    -e "QUOREL_LOCK_DIR=$E2E_DIR")
 
 e2e_start "${env_args[@]}" --
 e2e_expect_status 254
 grep -q "at 115200 bps, .*'quorel x' uses the line at its own speed" "$(e2e_run_dir)/stderr" ||
     e2e_fail "standard error does not name the speed and the way round: $(cat "$(e2e_run_dir)/stderr")"
+e2e_pass "without x the line's own speed is refused and named"
 
 e2e_start "${env_args[@]}" -- x
 e2e_wait_for "Shell to system"
@@ -32,4 +33,5 @@ e2e_expect_status 0
 peer_wait
 cmp -s "$E2E_DIR/peer/offered.bin" "$E2E_DIR/c/DL/offered.bin" || e2e_fail "the download path does not hold the offered bytes"
 [ "$(stty speed <"$LINE")" = 115200 ] || e2e_fail "the line's speed is $(stty speed <"$LINE") after the run, expected 115200"
-echo "line_own_speed_test: 2 passed, 0 failed"
+e2e_pass "with x the transfer runs at the line's own speed"
+e2e_done 2

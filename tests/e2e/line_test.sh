@@ -33,6 +33,7 @@ e2e_expect_row 0 "Quorel v5.0                              One file transfer ove
 e2e_keys Escape
 e2e_expect_status 0
 expect_line_speed 2400
+e2e_pass "2400 bps with the carrier up: the main menu"
 
 # 38400 bps: a speed the divisor table does not know.
 start_on_line 38400 1
@@ -41,6 +42,7 @@ e2e_expect_status 254
 e2e_expect_row 4 "Hardware problem -- Baud rate could not be determined"
 e2e_expect_row 5 "exiting."
 expect_line_speed 38400
+e2e_pass "38400 bps: the speed is refused"
 
 # The carrier forced off: no line at all.
 start_on_line 2400 0
@@ -48,6 +50,7 @@ e2e_wait_for "You must be online"
 e2e_expect_status 255
 e2e_expect_row 4 "Quorel:  You must be online to use this program."
 e2e_expect_row 5 "exiting."
+e2e_pass "no carrier: no line"
 
 # A pseudo-terminal has no carrier line of its own: without the setting it counts as off.
 stty -F "$LINE" 2400
@@ -55,4 +58,5 @@ e2e_start -e "QUOREL_COM1=$LINE" -e "QUOREL_COM2=$E2E_DIR/no-such-device" --
 e2e_wait_for "You must be online"
 e2e_expect_status 255
 
-echo "line_test: 4 passed, 0 failed"
+e2e_pass "a pseudo-terminal without the setting has no carrier"
+e2e_done 4

@@ -38,10 +38,11 @@ start_under_shell() {
     local run
     run="$(e2e_run_dir)"
     mkdir -p "$run"
+    e2e_idle_line # even `quorel x` needs a port that is there
     tmux_ -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x 80 -y 25 \
         "env -i PATH=$(printf %q "$PATH") HOME=$(printf %q "$E2E_DIR") HISTFILE=/dev/null TERM=xterm-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
     e2e_wait_for '$'
-    e2e_keys -l "cd $(printf %q "$WORK") && export QUOREL_DRIVES=$(printf %q "C=$WORK") && stty -g > $(printf %q "$run/stty.before") && $(printf %q "$QUOREL_BIN") x 2> $(printf %q "$run/stderr")"
+    e2e_keys -l "cd $(printf %q "$WORK") && export QUOREL_DRIVES=$(printf %q "C=$WORK") QUOREL_COM1=$(printf %q "$E2E_DIR/idle-line") QUOREL_COM2= QUOREL_LOCK_DIR=$(printf %q "$E2E_DIR/idle-locks") && stty -g > $(printf %q "$run/stty.before") && $(printf %q "$QUOREL_BIN") x 2> $(printf %q "$run/stderr")"
     e2e_keys Enter
     e2e_wait_for "Shell to system"
     local shell i

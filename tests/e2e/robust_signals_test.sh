@@ -104,7 +104,7 @@ signal_in() {
     kill "-$signal" "$pid"
     if is_break "$signal" && { [ "$screen" = tree ] || [ "$screen" = file_list ]; }; then
         # The break key in the browser: the next reading of the tree ends the program.
-        sleep 0.3
+        e2e_wait_signals_taken "$pid"
         if [ "$screen" = file_list ]; then
             e2e_keys Escape
             e2e_wait_for_row 0 "  Directory  Refresh!"
@@ -127,7 +127,7 @@ signal_in() {
 # left with "exit".
 child_interrupted() { # SCREEN QUOREL-PID CHILD-PID SIGNAL
     kill "-$4" "$2"
-    sleep 0.2
+    e2e_wait_signals_taken "$2"
     kill -0 "$3" 2>/dev/null || e2e_fail "SIG$4 to Quorel ended the $1"
     if [ "$4" = INT ]; then e2e_keys C-c; else e2e_keys -H 1c; fi
     if [ "$1" = driver ]; then
@@ -135,7 +135,10 @@ child_interrupted() { # SCREEN QUOREL-PID CHILD-PID SIGNAL
         e2e_wait_for "Transfer Complete"
         e2e_keys Space
     else
-        sleep 0.3
+        # The shell took the key and goes on: it still answers (6 * 7 shows only when run).
+        e2e_keys -l 'echo $((6 * 7))-after-the-key'
+        e2e_keys Enter
+        e2e_wait_for "42-after-the-key"
         kill -0 "$2" 2>/dev/null || e2e_fail "Quorel ended on a Ctrl-C meant for the shell"
         e2e_keys -l exit
         e2e_keys Enter
@@ -161,24 +164,27 @@ resize() { tmux -L "$E2E_SOCKET" resize-window -t e2e -x "$1" -y "$2"; }
 e2e_write_config i 'C:\UP' 'C:\DOWN'
 e2e_start -s 80x25 -- x
 e2e_wait_for "Shell to system"
+pid="$(e2e_pid)"
 menu_row="$(e2e_row 12)"
+whole_screen="$(e2e_capture)"
+pane_is() { [ "$(tmux -L "$E2E_SOCKET" display -p -t e2e '#{pane_width}x#{pane_height}')" = "$1" ]; }
+menu_row_shown() { [ "$(e2e_row 12 | cut -c1-80)" = "$menu_row" ]; }
+screen_whole() { [ "$(e2e_capture)" = "$whole_screen" ]; }
 
 # Grown: the screen stays whole in the top-left corner.
 resize 100 30
-sleep 0.5
-[ "$(e2e_row 12 | cut -c1-80)" = "$menu_row" ] || e2e_fail "after growing, row 12 is \"$(e2e_row 12)\""
+e2e_wait_until 5 "the pane growing to 100 x 30" pane_is 100x30
+e2e_wait_signals_taken "$pid"
+e2e_wait_until 5 "row 12 showing the menu after growing" menu_row_shown
 e2e_expect_row 1 " [Escape] to quit"
 
 # Shrunk below 80 x 25 (the terminal cuts what it showed), then grown back: repainted whole.
 resize 60 20
-sleep 0.5
+e2e_wait_until 5 "the pane shrinking to 60 x 20" pane_is 60x20
+e2e_wait_signals_taken "$pid"
 resize 80 25
-e2e_wait_for_row 24 "$(e2e_row 24 | sed 's/ *$//')" 2
-for ((i = 0; i < 30; i++)); do
-    [ "$(e2e_row 12)" = "$menu_row" ] && break
-    sleep 0.1
-done
-[ "$(e2e_row 12)" = "$menu_row" ] || e2e_fail "after shrinking and growing back, row 12 is \"$(e2e_row 12)\""
+e2e_wait_until 5 "the pane growing back to 80 x 25" pane_is 80x25
+e2e_wait_until 5 "the screen being repainted whole after shrinking and growing back" screen_whole
 e2e_expect_row 1 " [Escape] to quit"
 title="$(e2e_row 0)"
 [[ "$title" == "Quorel v5.0"* ]] || e2e_fail "after shrinking and growing back, row 0 is \"$title\""

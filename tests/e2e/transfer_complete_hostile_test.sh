@@ -40,4 +40,5 @@ e2e_screen_has "FORGED.ZIP " && e2e_fail "a name added a result line"
 
 e2e_keys x
 e2e_expect_status 0
-echo "transfer_complete_hostile_test: 1 passed, 0 failed"
+e2e_pass "names and messages of a driver shown harmless on Transfer Complete"
+e2e_done 1

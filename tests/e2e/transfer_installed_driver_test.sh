@@ -10,7 +10,7 @@ mkdir -p "$E2E_DIR/c/UP" "$E2E_DIR/c/DL"
 head -c 50000 /dev/urandom >"$E2E_DIR/peer/offered.bin"
 
 e2e_start -e "QUOREL_COM1=$E2E_DIR/line/com1" -e QUOREL_COM1_CARRIER=1 -e "QUOREL_COM2=$E2E_DIR/line/none" \
-    -e "QUOREL_HOSTPATH=$QUOREL_BUILD/quorel-hostpath" -e "QUOREL_DRIVER_DIR=$QUOREL_SOURCE/drivers" \
+    -e "QUOREL_DRIVER_DIR=$QUOREL_BUILD" \
     -e "QUOREL_LOCK_DIR=$E2E_DIR"
 e2e_wait_for "Shell to system"
 e2e_keys d
@@ -24,4 +24,5 @@ e2e_expect_status 0
 peer_wait
 cmp -s "$E2E_DIR/peer/offered.bin" "$E2E_DIR/c/DL/offered.bin" || e2e_fail "the download path does not hold the offered bytes"
 [ -z "$(find "$E2E_DIR/c" -maxdepth 1 -iname 'dsz*')" ] || e2e_fail "a driver appeared in the working directory"
-echo "transfer_installed_driver_test: 1 passed, 0 failed"
+e2e_pass "a ZModem download through the installed driver"
+e2e_done 1

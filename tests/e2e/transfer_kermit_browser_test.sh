@@ -34,4 +34,5 @@ received=("$E2E_DIR/peer/got"/*)
 [ ${#received[@]} = 1 ] || e2e_fail "the peer received ${#received[@]} files: ${received[*]}"
 cmp -s "$E2E_DIR/c/UP/kermit payload.data" "${received[0]}" ||
     e2e_fail "the peer's ${received[0]} is not the picked file"
-echo "transfer_kermit_browser_test: 1 passed, 0 failed"
+e2e_pass "a Kermit upload of a file picked in the browser"
+e2e_done 1

@@ -20,4 +20,5 @@ expect_centered_row 12 "Driver DSZ ended with status 128"
 expect_row_like 14 "$(file_result_regex LONELY.BIN 0 failed)"
 e2e_keys x
 e2e_expect_status 0
-echo "transfer_missing_peer_test: 1 passed, 0 failed"
+e2e_pass "an upload with no one at the other end fails in words"
+e2e_done 1

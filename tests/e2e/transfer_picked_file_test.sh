@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The file picked is the file sent: while the browser shows a file by its alias, a new file
-# takes that alias (aliases are numbered in host-name order). Enter on the file's line must
-# send the file of that line or refuse clearly; the new file never goes out.
+# takes that alias (aliases are numbered in host-name order). Enter on the file's line then
+# gives the alias of a file that is not the picked one any more: the transfer is refused in
+# words, and neither file goes out.
 source "$(dirname "$0")/../drivers/quorel_line.bash"
 
 transfer_setup ihc 'C:\UP' 'C:\UP'
@@ -28,16 +29,9 @@ screen=$(e2e_capture)
 e2e_keys x
 e2e_expect_status 0
 
-if [ -e "$E2E_DIR/peer/got/random-aa.bin" ]; then
-    e2e_fail "the peer received the file that took the alias, not the picked one"
-fi
-if [ -e "$E2E_DIR/peer/got/random-data.bin" ]; then
-    cmp -s "$E2E_DIR/c/UP/random-data.bin" "$E2E_DIR/peer/got/random-data.bin" ||
-        e2e_fail "the peer's random-data.bin is not the picked file"
-    [[ "$screen" =~ RANDOM~1\.BIN\ +100000\ bytes\ .*\ sent ]] || e2e_fail "Transfer Complete: $screen"
-else
-    # Refused: said on the screen, and nothing reached the peer.
-    [ -z "$(ls -A "$E2E_DIR/peer/got")" ] || e2e_fail "the peer received $(ls -A "$E2E_DIR/peer/got")"
-    [[ "$screen" =~ RANDOM~1\.BIN.*\ failed ]] || e2e_fail "Transfer Complete does not show the file failed: $screen"
-fi
-echo "transfer_picked_file_test: 1 passed, 0 failed"
+# The picked file is no longer the one its alias names: the driver refuses rather than send
+# another file in its place. It says so on the screen, and nothing reaches the peer.
+[ -z "$(ls -A "$E2E_DIR/peer/got")" ] || e2e_fail "the peer received $(ls -A "$E2E_DIR/peer/got")"
+[[ "$screen" =~ RANDOM~1\.BIN\ +0\ bytes\ .*\ failed ]] || e2e_fail "Transfer Complete does not show the file failed: $screen"
+e2e_pass "a picked file whose alias moved to another file is refused, and nothing goes out"
+e2e_done 1

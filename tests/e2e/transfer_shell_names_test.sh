@@ -31,4 +31,5 @@ peer_wait
     e2e_fail "the peer received: $(ls -A "$E2E_DIR/peer/got")"
 cmp -s "$E2E_DIR/c/UP/$name" "$E2E_DIR/peer/got/$name" || e2e_fail "the peer's bytes differ"
 [ "$(cat "$E2E_DIR/c/UP/it's")" = decoy ] || e2e_fail "the decoy file changed"
-echo "transfer_shell_names_test: 1 passed, 0 failed"
+e2e_pass "an upload of a name the shell would read as code"
+e2e_done 1

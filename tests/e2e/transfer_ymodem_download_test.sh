@@ -24,4 +24,5 @@ peer_wait
 cmp -s "$E2E_DIR/peer/offered.bin" "$E2E_DIR/c/DL/offered.bin" ||
     e2e_fail "the download path does not hold the offered bytes: $(ls -l "$E2E_DIR/c/DL")"
 [ "$(ls -A "$E2E_DIR/c/DL")" = offered.bin ] || e2e_fail "the download path holds more: $(ls -A "$E2E_DIR/c/DL")"
-echo "transfer_ymodem_download_test: 1 passed, 0 failed"
+e2e_pass "a YModem download"
+e2e_done 1

@@ -27,4 +27,5 @@ peer_wait
 [ "$peer_status" = 0 ] || e2e_fail "the peer's rz ended with $peer_status"
 cmp -s "$E2E_DIR/c/UP/UPLOAD.BIN" "$E2E_DIR/peer/got/UPLOAD.BIN" ||
     e2e_fail "the peer did not receive the file's bytes: $(ls -l "$E2E_DIR/peer/got")"
-echo "transfer_zmodem_upload_test: 1 passed, 0 failed"
+e2e_pass "a ZModem upload"
+e2e_done 1

@@ -66,6 +66,33 @@ TEST(StartUp, ExitCodes) {
     }
 }
 
+TEST(StartUp, ArgumentXStillNeedsOnePortThere) {
+    struct Case {
+        const char* name;
+        bool com1, com2; // the port has a base address
+        int status;
+    } cases[] = {
+        {"neither port", false, false, 255},
+        {"only COM2, without a carrier", false, true, 0},
+        {"only COM1, without a carrier", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        MainScenario s;
+        s.no_carrier();
+        if (!c.com1) s.machine.ports.uart[0].base = 0;
+        if (!c.com2) s.machine.ports.uart[1].base = 0;
+        if (c.status == 0) s.keys().press(keys::escape);
+        EXPECT_EQ(s.run({"x"}), c.status) << c.name;
+        EXPECT_TRUE(s.keys().empty()) << c.name;
+        s.expect_common_end();
+        if (c.status != 0) {
+            EXPECT_EQ(s.line_refusal, -1) << c.name << ": the host says why on standard error";
+            EXPECT_EQ(row_text(s.video(), 4), padded(online)) << c.name;
+            EXPECT_EQ(row_text(s.video(), 5), padded("exiting.")) << c.name;
+        }
+    }
+}
+
 TEST(StartUp, NotAnEightyColumnTextModeEndsWithOneAndDrawsNothing) {
     for (int mode : {0, 1, 4, 13}) {
         MainScenario s;

@@ -14,6 +14,12 @@ namespace {
 
 using namespace test;
 
+std::string trimmed(std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 // Download, ZModem (the first line of "ia"): DSZ runs in the current directory.
 struct TransferScenario : MainScenario {
     TransferScenario() { record = root / "args.txt"; }
@@ -212,6 +218,24 @@ TEST(TransferComplete, TheReasonANotStartedDriverGivesBeginsWithACapital) {
     EXPECT_EQ(s.run(), 2);
     const std::string reason = "The command line is longer than 125 characters";
     EXPECT_EQ(row_text(report, 11), padded(std::string((80 - reason.size()) / 2, ' ') + reason)) << screen_dump(report);
+}
+
+TEST(TransferComplete, AMissingDriversReasonNamesEveryDirectoryOnLinesOfItsOwn) {
+    TransferScenario s; // no dsz in the directory, nor among the installed drivers
+    const std::filesystem::path installed = s.root.path() / std::string(20, 'i') / "libexec" / "quorel";
+    std::filesystem::create_directories(installed);
+    s.environment["QUOREL_DRIVER_DIR"] = installed.string();
+    s.download_zmodem();
+    Video report;
+    s.snapshot(report);
+    s.keys().press(keys::enter);
+    EXPECT_EQ(s.run(), 2);
+    std::string shown;
+    int row = 11;
+    for (; row < 25 && !trimmed(row_text(report, row)).empty(); ++row) shown += (shown.empty() ? "" : " ") + trimmed(row_text(report, row));
+    EXPECT_EQ(shown, "DSZ: no such program in C:\\, nor in " + installed.string()) << screen_dump(report);
+    EXPECT_GT(row, 12) << "a reason wider than the screen takes two lines";
+    EXPECT_EQ(trimmed(row_text(report, row + 1)), "Press any key to end Quorel.") << screen_dump(report);
 }
 
 TEST(TransferComplete, FileLineFormat) {

@@ -2,12 +2,15 @@
 // The browser over trees no DOS disk holds: names of every odd kind, link loops, a tree deeper
 // than DOS's paths, a huge directory. It shows what it can, never follows a link to a
 // directory, and every file it hands over is the file the user picked: the DOS path it gives,
-// translated by quorel-hostpath as a driver does, opens that very file.
+// translated by the driver's lookup, opens that very file.
 #include "browser/browser_fixture.h"
+#include "drivers/lib/dos_lookup.h"
+#include "support/deep_chain.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <set>
 
@@ -16,32 +19,12 @@ namespace fs = std::filesystem;
 namespace quorel::test {
 namespace {
 
-// The host path quorel-hostpath gives for `dos_path`, run in `cwd` over drive C: at `c_root`.
+// The host path the driver finds for `dos_path`, run in `cwd` over drive C: at `c_root`.
 std::string hostpath(const fs::path& c_root, const fs::path& cwd, const std::string& dos_path) {
-    const std::string program = std::string(QUOREL_BINARY_DIR) + "/quorel-hostpath";
-    int out[2];
-    if (::pipe(out) != 0) return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        ::setenv("QUOREL_DRIVES", ("C=" + c_root.string()).c_str(), 1);
-        // A leading dash is a name here, never an option: the path always starts with C:.
-        ::execl(program.c_str(), program.c_str(), dos_path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "quorel-hostpath failed for " + dos_path;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
+    std::string error;
+    auto lookup = DosLookup::over("C=" + c_root.string(), cwd.string(), {}, error);
+    if (!lookup) return "no drives: " + error;
+    return lookup->file_to_send(dos_path, error).value_or("the lookup failed for " + dos_path + ": " + error);
 }
 
 class HostileTreeTest : public BrowserTest {};
@@ -113,6 +96,22 @@ TEST_F(HostileTreeTest, LinkLoopsAreNotFollowedAndADeepTreeEnds) {
     EXPECT_GT(picked->size(), 64u);
     EXPECT_EQ(picked->substr(picked->size() - 19), "\\LEVEL39\\BOTTOM.TXT");
     EXPECT_EQ(read_file(hostpath(c(), c(), "C:" + *picked)), "bottom");
+}
+
+// A chain deeper than a host path can name: its deepest directory lists its file, and the
+// file's line is there to pick.
+TEST_F(HostileTreeTest, TheDeepestDirectoryBeyondPathMaxListsItsFile) {
+    DeepChain chain(c(), std::string(250, 'q'), 30);
+    ASSERT_GT(chain.host_length(), static_cast<std::size_t>(PATH_MAX));
+    chain.write("BOTTOM.TXT", "bottom");
+    keys().press(keys::end).press(keys::enter);
+    shoot().press(keys::escape).press(keys::escape);
+    EXPECT_EQ(browse(), std::nullopt);
+    ASSERT_EQ(shots.size(), 1u);
+    std::string screen;
+    for (int r = 0; r < screen_rows; ++r) screen += row(shots[0], r) + "\n";
+    EXPECT_EQ(screen.find("Directory is empty."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("BOTTOM.TXT          6 "), std::string::npos) << screen;
 }
 
 // 100,000 entries: the list opens, shows the first files in order and lets one be picked.

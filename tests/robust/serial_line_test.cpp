@@ -4,6 +4,7 @@
 // RTS lines, whatever the line was set to.
 #include "host/serial/serial_ports.h"
 #include "main/line_detect.h"
+#include "support/scenario.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,17 @@ bool same(const termios& a, const termios& b) {
            cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-// Detection as start-up runs it, over the host's ports on `device`, then the ports closed.
+// Detection as start-up runs it, over the host's ports on `device`, then the ports closed. Its
+// lock files go to a directory of the test's own: the system's lock directory names a
+// pseudo-terminal by its number alone, and a lock file another program left there for an
+// earlier terminal of that number (its process id since taken by a live process) would make
+// the line in use.
 int detect_over(const std::string& device, LineSettings& line) {
+    static const test::TempDir locks;
     auto ports = make_serial_ports({{"QUOREL_COM1", device},
                                     {"QUOREL_COM2", "/nonexistent/quorel-no-device"},
-                                    {"QUOREL_COM1_CARRIER", "1"}});
+                                    {"QUOREL_COM1_CARRIER", "1"},
+                                    {"QUOREL_LOCK_DIR", locks.path().string()}});
     return detect_line(*ports, line);
 }
 

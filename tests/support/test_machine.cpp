@@ -123,6 +123,24 @@ bool ScriptKeyboard::key_ready() {
     return false;
 }
 
+bool ScriptKeyboard::take_waiting(std::uint8_t ascii) {
+    // Only the keys typed ahead, up to the script's next wait or action (which run when the
+    // program next waits for a key); a break among them fires.
+    while (!steps_.empty() && steps_.front().kind == Step::brk) {
+        if (break_latch) *break_latch = 1;
+        steps_.pop_front();
+    }
+    for (auto it = steps_.begin(); it != steps_.end() && it->kind == Step::key; ++it) {
+        if (it->event.mouse_button == 0 && it->event.ascii == ascii) {
+            steps_.erase(it);
+            polls_without_progress_ = 0;
+            ++keys_read;
+            return true;
+        }
+    }
+    return false;
+}
+
 KeyEvent ScriptKeyboard::read_key() {
     polls_without_progress_ = 0;
     for (;;) {

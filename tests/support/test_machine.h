@@ -67,6 +67,7 @@ public:
 
     bool key_ready() override;
     KeyEvent read_key() override;
+    bool take_waiting(std::uint8_t ascii) override;
     void set_mouse(bool on) override { mouse_on = on; }
 
     bool empty() const { return steps_.empty(); }
@@ -100,6 +101,7 @@ public:
     }
     void reclaim_after_child() override { ++reclaimed; }
     void trap_break(volatile int* latch) override { keyboard_.break_latch = latch; }
+    volatile int* break_trap() const override { return keyboard_.break_latch; }
     int released = 0;
     int reclaimed = 0;
     // Runs at every hand-over to a child, before it starts: the screen as the child finds it.

@@ -207,8 +207,8 @@ int DosEntries::get_attributes(std::string_view path, std::uint8_t& attribute) {
     FoundEntry found;
     if (int e = drives_->resolve_entry(path, place, found))
         return e;
-    std::string host = drives_->host_path(place, found.host_name);
-    std::uint8_t stored = stored_bits_[place.drive] ? read_stored_bits(host, true) : 0;
+    const EntryPath host(*drives_, place, found.host_name);
+    std::uint8_t stored = stored_bits_[place.drive] ? read_stored_bits(host.str(), true) : 0;
     attribute = dos_attribute(found.info, found.host_name, stored);
     return dos_error::none;
 }
@@ -219,18 +219,18 @@ int DosEntries::set_attributes(std::string_view path, std::uint8_t attribute) {
     if (int e = drives_->resolve_entry(path, place, found))
         return e;
     attribute &= static_cast<std::uint8_t>(~(dos_attr::volume | dos_attr::directory)); // not settable
-    std::string host = drives_->host_path(place, found.host_name);
+    const EntryPath host(*drives_, place, found.host_name);
     bool dot_name = !found.host_name.empty() && found.host_name.front() == '.';
     if (dot_name && !(attribute & dos_attr::hidden))
         return dos_error::access_denied; // a name beginning with a dot is always hidden
-    std::uint8_t stored = stored_bits_[place.drive] ? read_stored_bits(host, true) : 0;
+    std::uint8_t stored = stored_bits_[place.drive] ? read_stored_bits(host.str(), true) : 0;
     std::uint8_t wanted = attribute & stored_attribute_bits;
     if (dot_name && !(stored & dos_attr::hidden))
         wanted &= static_cast<std::uint8_t>(~dos_attr::hidden); // hidden by its name alone
     if (wanted != stored) {
         if (!stored_bits_[place.drive])
             return dos_error::access_denied;
-        if (int error = write_stored_bits(host, wanted))
+        if (int error = write_stored_bits(host.str(), wanted))
             return error == ENOTSUP ? dos_error::access_denied : dos_error_of(error);
     }
     mode_t mode = found.info.st_mode & 07777;

@@ -79,7 +79,7 @@ int DosFiles::open(std::string_view path, OpenMode mode, int& handle) {
     if (mode != OpenMode::read && !(found.info.st_mode & S_IWUSR))
         return dos_error::access_denied;
     int flags = mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
-    int fd = ::open(drives_->host_path(place, found.host_name).c_str(), flags | O_CLOEXEC);
+    int fd = ::open(EntryPath(*drives_, place, found.host_name).c_str(), flags | O_CLOEXEC);
     if (fd < 0)
         return dos_error_of(errno);
     return add_handle(fd, handle);
@@ -113,7 +113,7 @@ int DosFiles::make_file(std::string_view path, bool only_new, int& handle) {
     // A name that is no file of the drive makes a new file: never one written through a link
     // (out of the drive) nor onto a device.
     const int fresh = existing ? 0 : O_EXCL;
-    int fd = ::open(drives_->host_path(place, name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | fresh, 0666);
+    int fd = ::open(EntryPath(*drives_, place, name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | fresh, 0666);
     if (fd < 0)
         return errno == EEXIST && !only_new ? dos_error::access_denied
                                             : dos_error_of(errno, dos_error::path_not_found);
@@ -168,7 +168,7 @@ int DosFiles::remove(std::string_view path) {
         return e;
     if (found.is_directory || !(found.info.st_mode & S_IWUSR))
         return dos_error::access_denied;
-    if (::unlink(drives_->host_path(place, found.host_name).c_str()) != 0)
+    if (::unlink(EntryPath(*drives_, place, found.host_name).c_str()) != 0)
         return dos_error_of(errno);
     return dos_error::none;
 }

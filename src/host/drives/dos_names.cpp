@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace quorel {
 
@@ -84,18 +85,21 @@ static std::string alias_part(std::string_view text, std::size_t limit) {
     return out;
 }
 
-static void put_upper(ShortName& out, std::string_view name) {
+namespace {
+void put_upper(ShortName& out, std::string_view name) {
     const std::size_t n = std::min(name.size(), sizeof out.text - 1);
     for (std::size_t k = 0; k < n; ++k)
         out.text[k] = upper(name[k]);
     out.text[n] = '\0';
 }
 
-std::vector<ShortName> dos_names_for(const std::vector<std::string_view>& host_names) {
+// Shows each valid 8.3 name upper-cased and marks the rest for an alias; names equal but for
+// case all take aliases. Tells whether any name needs one; `kept` is left holding the names
+// shown as they are, in the byte order of their shown names.
+bool show_valid_names(const std::vector<std::string_view>& host_names, std::vector<ShortName>& shown,
+                      std::vector<bool>& needs_alias, std::vector<std::uint32_t>& kept) {
     const std::size_t n = host_names.size();
-    std::vector<ShortName> shown(n);
-    std::vector<bool> needs_alias(n, true);
-    std::vector<std::uint32_t> valid;
+    std::vector<std::uint32_t>& valid = kept;
     valid.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (is_dos_name(host_names[i])) {
@@ -104,9 +108,8 @@ std::vector<ShortName> dos_names_for(const std::vector<std::string_view>& host_n
             valid.push_back(static_cast<std::uint32_t>(i));
         }
     }
-    // Names equal but for case all take aliases.
-    const auto by_shown = [&](std::uint32_t a, std::uint32_t b) { return shown[a].view() < shown[b].view(); };
-    std::sort(valid.begin(), valid.end(), by_shown);
+    std::sort(valid.begin(), valid.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return shown[a].view() < shown[b].view(); });
     bool any_alias = valid.size() < n;
     for (std::size_t at = 0; at < valid.size();) {
         std::size_t end = at + 1;
@@ -119,63 +122,90 @@ std::vector<ShortName> dos_names_for(const std::vector<std::string_view>& host_n
         }
         at = end;
     }
-    if (!any_alias)
+    std::erase_if(valid, [&](std::uint32_t i) { return needs_alias[i]; });
+    return any_alias;
+}
+
+// The names no alias may take, without a string of their own: the names shown as they are
+// (found through `kept`), every host name (sorted, as given), since a lookup takes the host
+// name first ("AB~1" shown for "AB" would open the file "AB~1"), and the aliases given so far
+// (held where they are shown, which never moves).
+struct NamesTaken {
+    const std::vector<std::string_view>& host_names;
+    const std::vector<ShortName>& shown;
+    const std::vector<std::uint32_t>& kept;
+    std::unordered_set<std::string_view> given;
+
+    bool holds(std::string_view name) const {
+        if (std::binary_search(host_names.begin(), host_names.end(), name))
+            return true;
+        const auto at = std::lower_bound(kept.begin(), kept.end(), name,
+                                         [&](std::uint32_t k, std::string_view n) { return shown[k].view() < n; });
+        return (at != kept.end() && shown[*at].view() == name) || given.count(name) > 0;
+    }
+};
+
+// The alias's base (at most eight characters, "_" when nothing is left) and its ".EXT" (or
+// nothing) from a host name, leading dots dropped.
+std::pair<std::string, std::string> alias_base_and_suffix(std::string_view name) {
+    std::size_t start = name.find_first_not_of('.');
+    std::string_view rest = start == std::string_view::npos ? std::string_view{} : name.substr(start);
+    std::size_t dot = rest.rfind('.');
+    std::string base = alias_part(rest.substr(0, dot), 8);
+    std::string ext = dot == std::string_view::npos ? std::string{} : alias_part(rest.substr(dot + 1), 3);
+    if (base.empty())
+        base.push_back('_');
+    return {base, ext.empty() ? std::string{} : '.' + ext};
+}
+
+// Counted per alias prefix, number length and extension: NAME~1 to NAME~9 on six characters,
+// then NAM~10 to NAM~99 on five, and so on. One counter per prefix actually used means names
+// that share a shortened prefix never probe past each other's numbers, so a directory of many
+// similar long names stays linear.
+using AliasCounters = std::unordered_map<std::string, std::uint64_t>;
+
+// Writes the next free alias into `out` and takes it.
+void next_alias(const std::string& base, const std::string& suffix, NamesTaken& taken, AliasCounters& next_number,
+                ShortName& out) {
+    std::uint64_t first = 1, last = 9;
+    for (std::size_t length = 1;; ++length, first = last + 1, last = last * 10 + 9) {
+        const std::string prefix = base.substr(0, length >= 7 ? 0 : 7 - length) + '~';
+        std::uint64_t& n = next_number.try_emplace(prefix + std::to_string(length) + suffix, first).first->second;
+        for (; n <= last; ++n) {
+            char alias[48];
+            const int size = std::snprintf(alias, sizeof alias, "%s%llu%s", prefix.c_str(),
+                                           static_cast<unsigned long long>(n), suffix.c_str());
+            const std::string_view candidate(alias, std::min(static_cast<std::size_t>(size), sizeof out.text - 1));
+            if (!taken.holds(candidate)) {
+                std::memcpy(out.text, candidate.data(), candidate.size());
+                out.text[candidate.size()] = '\0';
+                taken.given.insert(out.view());
+                ++n;
+                return;
+            }
+        }
+    }
+}
+} // namespace
+
+std::vector<ShortName> dos_names_for(const std::vector<std::string_view>& host_names) {
+    const std::size_t n = host_names.size();
+    std::vector<ShortName> shown(n);
+    std::vector<bool> needs_alias(n, true);
+    std::vector<std::uint32_t> kept;
+    if (!show_valid_names(host_names, shown, needs_alias, kept))
         return shown;
     for (std::size_t i = 0; i < n; ++i)
         if (needs_alias[i])
             shown[i].text[0] = '\0';
-    // The names an alias may not take, without a string of their own: the names kept as they
-    // are (sorted by shown name), every host name (sorted, as given; a lookup takes the host
-    // name first, so "AB~1" shown for "AB" would open the file "AB~1"), and the aliases given
-    // so far (held in `shown`, which never moves).
-    std::erase_if(valid, [&](std::uint32_t i) { return needs_alias[i]; });
-    std::unordered_set<std::string_view> given;
-    const auto kept_as_is = [&](std::string_view alias) {
-        const auto at = std::lower_bound(valid.begin(), valid.end(), alias,
-                                         [&](std::uint32_t k, std::string_view a) { return shown[k].view() < a; });
-        return at != valid.end() && shown[*at].view() == alias;
-    };
-    const auto taken = [&](std::string_view alias) {
-        return std::binary_search(host_names.begin(), host_names.end(), alias) || kept_as_is(alias) ||
-               given.count(alias) > 0;
-    };
-
-    // Counted in host-name byte order per alias prefix, number length and extension: NAME~1 to
-    // NAME~9 on six characters, then NAM~10 to NAM~99 on five, and so on. Keeping one counter
-    // per prefix actually used means names that share a shortened prefix never probe past each
-    // other's numbers, so a directory of many similar long names stays linear.
-    std::unordered_map<std::string, std::uint64_t> next_number;
-    for (std::size_t i = 0; i < host_names.size(); ++i) {
+    NamesTaken taken{host_names, shown, kept, {}};
+    // Aliases are given in host-name byte order.
+    AliasCounters next_number;
+    for (std::size_t i = 0; i < n; ++i) {
         if (!needs_alias[i])
             continue;
-        std::string_view name = host_names[i];
-        std::size_t start = name.find_first_not_of('.');
-        std::string_view rest = start == std::string_view::npos ? std::string_view{} : name.substr(start);
-        std::size_t dot = rest.rfind('.');
-        std::string base = alias_part(rest.substr(0, dot), 8);
-        std::string ext = dot == std::string_view::npos ? std::string{} : alias_part(rest.substr(dot + 1), 3);
-        if (base.empty())
-            base.push_back('_');
-        const std::string suffix = ext.empty() ? std::string{} : '.' + ext;
-        std::uint64_t first = 1, last = 9;
-        for (std::size_t length = 1; shown[i].text[0] == '\0'; ++length, first = last + 1, last = last * 10 + 9) {
-            const std::string prefix = base.substr(0, length >= 7 ? 0 : 7 - length) + '~';
-            std::uint64_t& number =
-                next_number.try_emplace(prefix + std::to_string(length) + suffix, first).first->second;
-            for (; number <= last; ++number) {
-                char alias[40];
-                const int size = std::snprintf(alias, sizeof alias, "%s%llu%s", prefix.c_str(),
-                                               static_cast<unsigned long long>(number), suffix.c_str());
-                const std::string_view candidate(alias, std::min(static_cast<std::size_t>(size), sizeof shown[i].text - 1));
-                if (!taken(candidate)) {
-                    std::memcpy(shown[i].text, alias, candidate.size());
-                    shown[i].text[candidate.size()] = '\0';
-                    given.insert(shown[i].view());
-                    ++number;
-                    break;
-                }
-            }
-        }
+        const auto [base, suffix] = alias_base_and_suffix(host_names[i]);
+        next_alias(base, suffix, taken, next_number, shown[i]);
     }
     return shown;
 }

@@ -160,6 +160,26 @@ std::string DriveView::host_path(const DirectoryPlace& place, std::string_view n
     return name.empty() ? host_path(place) : joined_host_path(host_path(place), name);
 }
 
+EntryPath::EntryPath(DriveView& drives, const DirectoryPlace& place, std::string_view name)
+    : path_(drives.host_path(place, name)) {
+    if (path_.size() < PATH_MAX)
+        return;
+    dir_fd_ = drives.open_place(place);
+    if (dir_fd_ >= 0)
+        path_ = entry_path_at(dir_fd_, {}, name);
+}
+
+EntryPath::~EntryPath() {
+    if (dir_fd_ >= 0)
+        ::close(dir_fd_);
+}
+
+std::string entry_path_at(int dir_fd, const std::string& directory, std::string_view name) {
+    if (!directory.empty() && directory.size() + 1 + name.size() < PATH_MAX)
+        return joined_host_path(directory, name);
+    return joined_host_path("/proc/self/fd/" + std::to_string(dir_fd), name);
+}
+
 std::string joined_host_path(std::string_view directory, std::string_view name) {
     std::string out(directory);
     if (out.empty() || out.back() != '/')
@@ -195,33 +215,49 @@ int DriveView::split(std::string_view path, int& drive, bool& absolute, std::vec
     return dos_error::none;
 }
 
+// The directory of `place` is reached through descriptors, so the entry is found at any depth.
 int DriveView::find_entry(const DirectoryPlace& place, std::string_view typed, FoundEntry& found,
                           const struct stat* place_info) {
     if (typed.empty() || typed.find('/') != std::string_view::npos || typed.find('\0') != std::string_view::npos)
         return dos_error::file_not_found;
-    std::string dir = host_path(place);
+    const int dir_fd = open_beneath(place, false);
+    if (dir_fd < 0)
+        return dos_error::path_not_found;
+    const int result = find_entry_at(place, dir_fd, typed, found, place_info);
+    ::close(dir_fd);
+    return result;
+}
+
+int DriveView::find_entry_at(const DirectoryPlace& place, int dir_fd, std::string_view typed, FoundEntry& found,
+                             const struct stat* place_info) {
     struct stat dir_info;
     if (!place_info) {
-        if (::stat(dir.c_str(), &dir_info) != 0 || !S_ISDIR(dir_info.st_mode))
+        if (::fstat(dir_fd, &dir_info) != 0 || !S_ISDIR(dir_info.st_mode))
             return dos_error::path_not_found;
         place_info = &dir_info;
     }
-    // A directory whose names cannot be read still opens by the exact host name.
+    // The exact host name wins over every other match, so when it is there the directory's
+    // names need not be read (a directory of a million files opens its one file at once). A
+    // directory whose names cannot be read still opens by the exact host name.
     std::string name(typed);
-    if (auto table = cache_.table(dir, *place_info)) {
-        const NameEntry* entry = find_name(*table, typed);
-        if (!entry)
-            return dos_error::file_not_found;
-        name = entry->host;
-    }
-    std::string path = host_path(place, name);
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return dos_error::file_not_found;
+    const bool named_exactly =
+        typed != "." && typed != ".." && ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!named_exactly) {
+        if (auto table = table_at(host_path(place), *place_info, dir_fd)) {
+            const NameEntry* entry = find_name(*table, typed);
+            if (!entry)
+                return dos_error::file_not_found;
+            name = entry->host;
+        }
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return dos_error::file_not_found;
+    }
     if (S_ISLNK(st.st_mode)) {
         // A link to a file of the drive is the file; a link to a directory or out of the drive
         // is not part of the drive.
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !link_stays_on_drive(place.drive, path, st))
+        if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode) ||
+            !link_stays_on_drive(place.drive, host_path(place, name), st))
             return dos_error::file_not_found;
     } else if (S_ISDIR(st.st_mode)) {
         if (st.st_dev != drives_.at(place.drive).device)
@@ -233,6 +269,17 @@ int DriveView::find_entry(const DirectoryPlace& place, std::string_view typed, F
     found.info = st;
     found.is_directory = S_ISDIR(st.st_mode);
     return dos_error::none;
+}
+
+std::shared_ptr<const NameTable> DriveView::table_at(const std::string& dir, const struct stat& info, int dir_fd) {
+    if (auto kept = cache_.current(dir, info))
+        return kept;
+    const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    auto table = cache_.table(dir, info, fd);
+    ::close(fd);
+    return table;
 }
 
 bool DriveView::link_stays_on_drive(int drive, const std::string& link_path, const struct stat& target) const {
@@ -265,7 +312,7 @@ int DriveView::walk(int drive, bool absolute, const std::vector<std::string_view
     if (int e = walk_checked(drive, absolute, parts, count, place, info))
         return e;
     if (dir_fd) // -1 for a directory that exists but cannot be read
-        *dir_fd = ::open(host_path(place).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        *dir_fd = open_beneath(place, true);
     return dos_error::none;
 }
 
@@ -292,18 +339,34 @@ bool DriveView::walk_kept(int drive, bool absolute, const std::vector<std::strin
 }
 
 int DriveView::open_beneath(const DirectoryPlace& place, bool for_reading) {
-    int root_fd = drives_.at(place.drive).root_fd;
-    if (root_fd < 0)
+    int fd = drives_.at(place.drive).root_fd;
+    if (fd < 0)
         return -1;
-    std::string relative;
-    for (const auto& part : place.parts) {
-        if (!relative.empty())
-            relative += '/';
-        relative += part;
-    }
-    if (relative.empty())
-        relative.push_back('.');
-    return open_directory_beneath(root_fd, relative.c_str(), for_reading ? O_RDONLY : O_PATH);
+    // A deep place is opened a stretch at a time, each beneath the last, so no path handed to
+    // the system grows past what it takes (PATH_MAX) however deep the tree goes.
+    constexpr std::size_t stretch = 2048;
+    const std::size_t count = place.parts.size();
+    std::size_t at = 0;
+    bool owned = false;
+    do {
+        std::string relative;
+        while (at < count && (relative.empty() || relative.size() + 1 + place.parts[at].size() <= stretch)) {
+            if (!relative.empty())
+                relative += '/';
+            relative += place.parts[at++];
+        }
+        if (relative.empty())
+            relative.push_back('.');
+        const bool last = at == count;
+        const int next = open_directory_beneath(fd, relative.c_str(), last && for_reading ? O_RDONLY : O_PATH);
+        if (owned)
+            ::close(fd);
+        if (next < 0)
+            return -1;
+        fd = next;
+        owned = true;
+    } while (at < count);
+    return fd;
 }
 
 int open_directory_beneath(int dir_fd, const char* relative, int flags) {
@@ -318,44 +381,70 @@ int DriveView::walk_checked(int drive, bool absolute, const std::vector<std::str
                             std::size_t count, DirectoryPlace& place, PlaceInfo& info) {
     place = absolute ? DirectoryPlace{drive, {}} : drives_.at(drive).current;
     place.drive = drive;
-    bool known = false; // whether info.here is the stat of `place`
     info.parent_known = false;
-    for (std::size_t i = 0; i < count; ++i) {
+    // Each part is looked up beneath the directory before it, held open, never by a whole path.
+    int fd = -1;
+    auto reopen = [&] {
+        if (fd >= 0)
+            ::close(fd);
+        fd = open_beneath(place, false);
+        return fd >= 0 && ::fstat(fd, &info.here) == 0 && S_ISDIR(info.here.st_mode);
+    };
+    if (!reopen()) {
+        if (fd >= 0)
+            ::close(fd);
+        return dos_error::path_not_found;
+    }
+    int result = dos_error::none;
+    for (std::size_t i = 0; i < count && result == dos_error::none; ++i) {
         std::string_view part = parts[i];
         if (part == ".")
             continue;
         if (part == "..") {
             if (!place.parts.empty()) {
                 place.parts.pop_back();
-                known = false;
                 info.parent_known = false;
+                if (!reopen())
+                    result = dos_error::path_not_found;
             }
             continue;
         }
-        if (!known) {
-            if (::stat(host_path(place).c_str(), &info.here) != 0 || !S_ISDIR(info.here.st_mode))
-                return dos_error::path_not_found;
-            known = true;
-        }
         FoundEntry found;
-        if (find_entry(place, part, found, &info.here) != dos_error::none || !found.is_directory)
-            return dos_error::path_not_found;
+        if (find_entry_at(place, fd, part, found, &info.here) != dos_error::none || !found.is_directory) {
+            result = dos_error::path_not_found;
+            break;
+        }
+        const int next = open_directory_beneath(fd, found.host_name.c_str(), O_PATH);
+        struct stat next_info;
+        if (next < 0 || ::fstat(next, &next_info) != 0 || next_info.st_ino != found.info.st_ino ||
+            next_info.st_dev != found.info.st_dev) {
+            if (next >= 0)
+                ::close(next);
+            result = dos_error::path_not_found;
+            break;
+        }
+        ::close(fd);
+        fd = next;
         place.parts.push_back(std::move(found.host_name));
         info.parent = info.here;
         info.parent_known = true;
-        info.here = found.info;
+        info.here = next_info;
     }
-    if (!known && (::stat(host_path(place).c_str(), &info.here) != 0 || !S_ISDIR(info.here.st_mode)))
-        return dos_error::path_not_found;
-    return dos_error::none;
+    if (fd >= 0)
+        ::close(fd);
+    return result;
 }
 
 std::shared_ptr<const NameTable> DriveView::names_of(const DirectoryPlace& place) {
-    std::string dir = host_path(place);
-    struct stat info;
-    if (::stat(dir.c_str(), &info) != 0)
+    const int fd = open_beneath(place, false);
+    if (fd < 0)
         return nullptr;
-    return cache_.table(dir, info);
+    struct stat info;
+    std::shared_ptr<const NameTable> table;
+    if (::fstat(fd, &info) == 0)
+        table = table_at(host_path(place), info, fd);
+    ::close(fd);
+    return table;
 }
 
 std::string DriveView::dos_name_of(const DirectoryPlace& place, const std::string& host_name) {

@@ -52,6 +52,28 @@ struct FoundEntry {
     bool is_directory = false;
 };
 
+class DriveView;
+
+// A host path for the entry `name` of a directory that stays short at any depth: the whole
+// host path while it fits in PATH_MAX, else one through the directory held open
+// ("/proc/self/fd/N/NAME").
+class EntryPath {
+public:
+    EntryPath(DriveView& drives, const DirectoryPlace& place, std::string_view name);
+    ~EntryPath();
+    EntryPath(const EntryPath&) = delete;
+    EntryPath& operator=(const EntryPath&) = delete;
+    const std::string& str() const { return path_; }
+    const char* c_str() const { return path_.c_str(); }
+
+private:
+    int dir_fd_ = -1;
+    std::string path_;
+};
+
+// The same for an entry of the directory open at `dir_fd` whose host path is `directory`.
+std::string entry_path_at(int dir_fd, const std::string& directory, std::string_view name);
+
 class DriveView {
 public:
     // `drives` maps 0-based letters to host directories; `working_directory` selects the
@@ -102,6 +124,10 @@ public:
     // (`target`, its stat) lies beneath the drive's root and on the drive's file system.
     bool link_stays_on_drive(int drive, const std::string& link_path, const struct stat& target) const;
 
+    // The directory of `place` opened beneath its drive's root (never through a link or into
+    // another mount), at any depth: O_PATH, or for reading; -1 when it cannot be.
+    int open_place(const DirectoryPlace& place, bool for_reading = false) { return open_beneath(place, for_reading); }
+
     std::string host_path(const DirectoryPlace& place) const;
     std::string host_path(const DirectoryPlace& place, std::string_view name) const;
     // The DOS names of a place's parts, "\A\B" ("\" for the root).
@@ -129,6 +155,11 @@ private:
     bool walk_kept(int drive, bool absolute, const std::vector<std::string_view>& parts, std::size_t count,
                    DirectoryPlace& place);
     int open_beneath(const DirectoryPlace& place, bool for_reading);
+    // find_entry in the directory of `place` open at `dir_fd` (O_PATH will do).
+    int find_entry_at(const DirectoryPlace& place, int dir_fd, std::string_view typed, FoundEntry& found,
+                      const struct stat* place_info);
+    // The names of the directory open at `dir_fd` (whose stat is `info`), kept ones when current.
+    std::shared_ptr<const NameTable> table_at(const std::string& dir, const struct stat& info, int dir_fd);
     std::map<int, Drive> drives_;
     int current_ = -1;
     std::string error_;

@@ -31,7 +31,7 @@ void look_up(const LookupPlace& place, const NameEntry& e, EntryLookup& out) {
     if (!place.stored_bits)
         return;
     const auto at = read_stored_bits_at(place.dir_fd, e.host.data(), out.link);
-    out.stored = at ? *at : read_stored_bits(joined_host_path(*place.directory, e.host), out.link);
+    out.stored = at ? *at : read_stored_bits(entry_path_at(place.dir_fd, *place.directory, e.host), out.link);
 }
 
 // Threads started with every signal blocked, so a signal is taken by the thread that expects it.

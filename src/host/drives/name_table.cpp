@@ -132,7 +132,7 @@ void NameCache::keep(const std::string& path, const struct stat& info, std::shar
         drop(std::prev(slots_.end()));
 }
 
-std::shared_ptr<const NameTable> NameCache::table(const std::string& path, const struct stat& info, int dir_fd) {
+std::shared_ptr<const NameTable> NameCache::current(const std::string& path, const struct stat& info) {
     if (auto it = by_path_.find(path); it != by_path_.end()) {
         const Slot& slot = *it->second;
         if (slot.dev == info.st_dev && slot.ino == info.st_ino && slot.mtime_ns == ns(info.st_mtim) &&
@@ -142,6 +142,12 @@ std::shared_ptr<const NameTable> NameCache::table(const std::string& path, const
         }
         drop(it->second);
     }
+    return nullptr;
+}
+
+std::shared_ptr<const NameTable> NameCache::table(const std::string& path, const struct stat& info, int dir_fd) {
+    if (auto kept_table = current(path, info))
+        return kept_table;
     std::shared_ptr<const NameTable> table;
     if (dir_fd >= 0) {
         table = read_name_table(dir_fd);

@@ -51,6 +51,9 @@ public:
     // stat, just taken) shows it unchanged, else read anew, from `dir_fd` when given (open on
     // that directory and not read yet) or by opening `path`. Nothing when it cannot be read.
     std::shared_ptr<const NameTable> table(const std::string& path, const struct stat& info, int dir_fd = -1);
+    // The kept table of `path` when `info` shows the directory unchanged; nothing otherwise
+    // (nothing is read).
+    std::shared_ptr<const NameTable> current(const std::string& path, const struct stat& info);
 
 private:
     struct Slot {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The file a driver's command line names, as the user saw it: Quorel hands the driver the host
-// file behind the DOS path it built, and quorel-hostpath sends that very file or refuses.
+// file behind the DOS path it built, and the driver sends that very file or refuses.
 // Between the listing the user chose from and the driver's own look at the directory, a new
 // file can take over an alias (aliases are numbered in host-name order), so the driver's
 // lookup alone could name another file.

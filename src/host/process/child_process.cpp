@@ -127,44 +127,31 @@ void end_running_child() noexcept {
     ::_exit(127);
 }
 
-ExecResult run_child(const ChildLaunch& launch, Display& display) {
-    ExecResult result;
-    result.program = launch.program;
-    std::vector<std::string> environment = launch.environment;
-    run_directory_set.store(false);
-    const std::string directory = launch.own_temporary_directory ? make_run_directory(environment) : "";
+namespace {
+// The argument and environment vectors execve takes, pointing into the strings kept here.
+struct ExecVectors {
+    std::vector<std::string> environment;
     std::vector<char*> argv, envp;
-    for (const auto& a : launch.arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    // Whatever the child left in its temporary directory goes with the directory.
-    auto remove_directory = [&directory] {
-        run_directory_set.store(false);
-        std::error_code ignored;
-        if (!directory.empty()) std::filesystem::remove_all(directory, ignored);
-    };
+};
 
-    int report[2], go[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        remove_directory();
-        result.outcome = ExecResult::Outcome::failed;
-        result.message = launch.shown_name + " could not be started: " + std::strerror(errno);
-        return result;
-    }
-    if (::pipe2(go, O_CLOEXEC) != 0) {
-        const int error = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        remove_directory();
-        result.outcome = ExecResult::Outcome::failed;
-        result.message = launch.shown_name + " could not be started: " + std::strerror(error);
-        return result;
-    }
-    // What the run leaves behind when its driver dies becomes the program's to reap and end.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+void fill_exec_vectors(const ChildLaunch& launch, ExecVectors& vectors) {
+    for (const auto& a : launch.arguments)
+        vectors.argv.push_back(const_cast<char*>(a.c_str()));
+    vectors.argv.push_back(nullptr);
+    for (const auto& e : vectors.environment)
+        vectors.envp.push_back(const_cast<char*>(e.c_str()));
+    vectors.envp.push_back(nullptr);
+}
+
+// Whatever the child left in its temporary directory goes with the directory.
+void remove_run_directory(const std::string& directory) {
+    run_directory_set.store(false);
+    std::error_code ignored;
+    if (!directory.empty()) std::filesystem::remove_all(directory, ignored);
+}
+
+// Copies the run's temporary files where the signal handler can find them.
+void remember_run_files(const ChildLaunch& launch) {
     forget_run_files();
     for (std::size_t i = 0; i < launch.temporary_files.size() && i < most_run_files; ++i) {
         const std::string& file = launch.temporary_files[i];
@@ -172,34 +159,30 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
         std::memcpy(run_file[i], file.c_str(), file.size() + 1);
         run_file_set[i].store(true);
     }
-    display.release_for_child();
-    pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    if (pid == 0)
-        start_in_child(launch, argv.data(), envp.data(), parent, go, report[1]);
-    ::close(report[1]);
-    ::close(go[0]);
-    if (pid < 0) {
-        int error = errno;
-        ::close(report[0]);
-        ::close(go[1]);
-        forget_run_files();
-        remove_directory();
-        display.reclaim_after_child();
-        result.outcome = ExecResult::Outcome::failed;
-        result.message = launch.shown_name + " could not be started: " + std::strerror(error);
-        return result;
-    }
-    ::setpgid(pid, pid); // also here, so that the group stands before the child is given it
-    running_child.store(pid);
-    display.give_terminal_to(pid);
-    ::close(go[1]);
-    int error = 0;
+}
+
+ExecResult not_started(const ChildLaunch& launch, int error) {
+    ExecResult result;
+    result.program = launch.program;
+    result.outcome = ExecResult::Outcome::failed;
+    result.message = launch.shown_name + " could not be started: " + std::strerror(error);
+    return result;
+}
+
+// The errno the child sent back when it could not run the program; got is the bytes read
+// (sizeof error only when it failed: the pipe closes empty on a successful execve).
+ssize_t read_exec_report(int report, int& error) {
     ssize_t got;
     do
-        got = ::read(report[0], &error, sizeof error);
+        got = ::read(report, &error, sizeof error);
     while (got < 0 && errno == EINTR);
-    ::close(report[0]);
+    ::close(report);
+    return got;
+}
+
+// Waits for the child to end and returns its wait status; Ctrl-Z in the child stops the whole
+// job, the program with it, and it goes on together.
+int wait_for_child(pid_t pid, Display& display) {
     int status = 0;
     for (;;) {
         if (::waitpid(pid, &status, WUNTRACED) < 0) {
@@ -209,18 +192,16 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
         }
         if (!WIFSTOPPED(status))
             break;
-        // Ctrl-Z in the child: the whole job stops, and goes on together.
         display.stop_with_child(pid);
         ::kill(-pid, SIGCONT);
     }
-    // Nothing of the run outlives the child: what is left of its group is ended first.
-    end_group(pid);
-    running_child.store(0);
-    forget_run_files();
-    remove_directory();
-    display.reclaim_after_child();
+    return status;
+}
 
-    if (got == static_cast<ssize_t>(sizeof error)) {
+ExecResult result_of_run(const ChildLaunch& launch, bool exec_failed, int error, int status) {
+    ExecResult result;
+    result.program = launch.program;
+    if (exec_failed) {
         bool refused = error == ENOEXEC || error == EACCES || error == EPERM;
         result.outcome = refused ? ExecResult::Outcome::not_executable : ExecResult::Outcome::failed;
         result.message = refused ? launch.shown_name + " is not a program the system can run"
@@ -230,6 +211,62 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
     result.outcome = ExecResult::Outcome::ran;
     result.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
     return result;
+}
+} // namespace
+
+ExecResult run_child(const ChildLaunch& launch, Display& display) {
+    ExecVectors vectors{launch.environment, {}, {}};
+    run_directory_set.store(false);
+    const std::string directory =
+        launch.own_temporary_directory ? make_run_directory(vectors.environment) : "";
+    fill_exec_vectors(launch, vectors);
+
+    int report[2], go[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
+        remove_run_directory(directory);
+        return not_started(launch, error);
+    }
+    if (::pipe2(go, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        remove_run_directory(directory);
+        return not_started(launch, error);
+    }
+    // What the run leaves behind when its driver dies becomes the program's to reap and end.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    remember_run_files(launch);
+    display.release_for_child();
+    pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid == 0)
+        start_in_child(launch, vectors.argv.data(), vectors.envp.data(), parent, go, report[1]);
+    ::close(report[1]);
+    ::close(go[0]);
+    if (pid < 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(go[1]);
+        forget_run_files();
+        remove_run_directory(directory);
+        display.reclaim_after_child();
+        return not_started(launch, error);
+    }
+    ::setpgid(pid, pid); // also here, so that the group stands before the child is given it
+    running_child.store(pid);
+    display.give_terminal_to(pid);
+    ::close(go[1]);
+    int error = 0;
+    const ssize_t got = read_exec_report(report[0], error);
+    const int status = wait_for_child(pid, display);
+    // Nothing of the run outlives the child: what is left of its group is ended first.
+    end_group(pid);
+    running_child.store(0);
+    forget_run_files();
+    remove_run_directory(directory);
+    display.reclaim_after_child();
+    return result_of_run(launch, got == static_cast<ssize_t>(sizeof error), error, status);
 }
 
 } // namespace quorel

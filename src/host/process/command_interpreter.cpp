@@ -4,6 +4,8 @@
 #include "host/drives/dos_attributes.h"
 #include "host/drives/dos_names.h"
 #include "host/drives/full_io.h"
+#include "host/drives/named_file.h"
+#include "host/process/file_copy.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
 
@@ -24,6 +26,7 @@ struct Console {
     Video& video;
     Keyboard& keyboard;
     Display* display = nullptr;
+    const ListedFileLookup* listed = nullptr;
     void line(std::string_view text) {
         console_write(video, text);
         console_write(video, "\r\n");
@@ -67,19 +70,31 @@ struct SourceFile {
     std::string host_name;
     std::string dos_name;
     struct stat info {};
+    DirectoryPlace place; // its directory
 };
 
+// Whether the file found for `typed` is the one the listing showed under that name (true when
+// the directory was not listed).
+bool is_listed_file(const Console& console, std::string_view typed, const std::string& host_path,
+                    const struct stat& info) {
+    if (!console.listed || !*console.listed)
+        return true;
+    const std::optional<NamedFile> listed = (*console.listed)(typed);
+    return !listed || (listed->host_path == host_path && listed->id == file_id_of(info));
+}
+
 // DOS's copy and del do not see a hidden or a system file, named or matched.
-bool unseen(const std::string& host_path, std::string_view host_name, const struct stat& info) {
-    const std::uint8_t attribute = dos_attribute(info, host_name, read_stored_bits(host_path, true));
+bool unseen(DriveView& drives, const DirectoryPlace& place, std::string_view host_name, const struct stat& info) {
+    const EntryPath path(drives, place, host_name);
+    const std::uint8_t attribute = dos_attribute(info, host_name, read_stored_bits(path.str(), true));
     return attribute & (dos_attr::hidden | dos_attr::system);
 }
 
 // The plain files `path` names: one file, or those its wildcards match (hidden and system
 // files left out, as DOS does). A directory means all of its files. -1 when its directory
 // does not exist (`error` says why), else the count; `all` tells that a whole directory is meant.
-int gather(DriveView& drives, std::string_view path, std::vector<SourceFile>& files, bool& all,
-           DirectoryPlace& place, int& error) {
+int gather(const Console& console, DriveView& drives, std::string_view path, std::vector<SourceFile>& files,
+           bool& all, DirectoryPlace& place, int& error) {
     all = false;
     std::string last;
     error = drives.resolve_parent(path, place, last);
@@ -92,10 +107,10 @@ int gather(DriveView& drives, std::string_view path, std::vector<SourceFile>& fi
             return 0;
         if (!found.is_directory) {
             std::string host_path = drives.host_path(place, found.host_name);
-            if (unseen(host_path, found.host_name, found.info))
+            if (unseen(drives, place, found.host_name, found.info) || !is_listed_file(console, path, host_path, found.info))
                 return 0;
             files.push_back(SourceFile{std::move(host_path), found.host_name,
-                                       drives.dos_name_of(place, found.host_name), found.info});
+                                       drives.dos_name_of(place, found.host_name), found.info, place});
             return 1;
         }
         place.parts.push_back(found.host_name);
@@ -114,75 +129,85 @@ int gather(DriveView& drives, std::string_view path, std::vector<SourceFile>& fi
         if (drives.find_entry(place, e.host, found) != dos_error::none || found.is_directory)
             continue;
         std::string host_path = drives.host_path(place, e.host);
-        if (unseen(host_path, e.host, found.info))
+        if (unseen(drives, place, e.host, found.info))
             continue;
-        files.push_back(SourceFile{std::move(host_path), std::string(e.host), e.dos, found.info});
+        files.push_back(SourceFile{std::move(host_path), std::string(e.host), e.dos, found.info, place});
     }
     return static_cast<int>(files.size());
 }
 
-std::string temporary_beside(const std::string& directory, int& fd) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = joined_host_path(directory, ".quorel-copy-" + std::to_string(::getpid()) + "-" +
-                                                           std::to_string(++counter));
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return path;
+// A descriptor (a directory for the *at calls, a source file), closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
     }
-    fd = -1;
-    return {};
+};
+
+// Ends a copy that has not been put in place, saying why on the console.
+void report_unfinished(Console& console, std::string_view why, bool target_exists, const std::string& shown) {
+    console.line(why);
+    console.line(target_exists ? "The copy was removed; " + shown + " is unchanged" : "The partial copy was removed");
 }
 
-enum class CopyEnd { copied, skipped, failed };
+std::string write_failure(int error, const std::string& shown) {
+    return error == ENOSPC || error == EDQUOT ? "Insufficient disk space - " + shown : "Write error - " + shown;
+}
 
-// Copies one file into a new file beside the destination and puts it in place in one step, so
-// a copy that fails half way leaves the destination as it was.
-CopyEnd copy_one(Console& console, const SourceFile& source, const std::string& directory,
-                 const std::string& target_name, bool target_exists, const std::string& shown_target) {
-    int in = ::open(source.host_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        console.line("Access denied - " + source.dos_name);
-        return CopyEnd::failed;
-    }
-    int out = -1;
-    std::string temporary = temporary_beside(directory, out);
-    if (out < 0) {
-        int error = errno;
-        ::close(in);
+// While a copy runs: Esc or Ctrl-C (the break key, or its character) ends it.
+bool stop_asked(Console& console, const volatile int& break_pressed) {
+    // Keys typed ahead for later stay waiting.
+    return break_pressed || console.keyboard.take_waiting(27) || console.keyboard.take_waiting(3);
+}
+
+// Copies the open source `in` into a new file of the destination directory and gives it its
+// name in one step, so a copy that ends half way leaves the destination as it was and no
+// partial file behind. `replaced`: the entry the copy is to take the place of, or null.
+CopyEnd copy_one(Console& console, int in, const SourceFile& source, int directory_fd, const std::string& target_name,
+                 const struct stat* replaced, const std::string& shown_target, const volatile int& break_pressed) {
+    CopyOutput output;
+    int error = 0;
+    if (output.open(directory_fd, error) < 0) {
         console.line(error == ENOSPC || error == EDQUOT ? "Insufficient disk space"
                                                         : "File creation error - " + shown_target);
-        return CopyEnd::failed;
+        return CopyEnd::write_failed;
     }
-    std::vector<char> buffer(1 << 16);
-    int error = 0;
-    for (std::size_t got = 0, written = 0; !error;) {
-        error = read_full(in, buffer.data(), buffer.size(), got);
-        if (error || got == 0)
-            break;
-        if (console.display)
-            console.display->present_if_due();
-        error = write_full(out, buffer.data(), got, written);
+    CopyWatch watch;
+    watch.stop_asked = [&] { return stop_asked(console, break_pressed); };
+    if (console.display)
+        watch.between = [&] { console.display->present_if_due(); };
+    const CopyOutcome outcome = copy_stream(in, output.fd(), watch);
+    const bool exists = replaced != nullptr;
+    std::string why;
+    switch (outcome.end) {
+    case CopyEnd::stopped: why = "Copy stopped - " + shown_target; break;
+    case CopyEnd::stalled:
+        why = "Read error - " + source.dos_name + " gave no data for " + std::to_string(watch.stall_ms / 1000) +
+              " seconds";
+        break;
+    case CopyEnd::read_failed: why = "Read error - " + source.dos_name; break;
+    case CopyEnd::write_failed: why = write_failure(outcome.error, shown_target); break;
+    case CopyEnd::copied: break;
     }
-    ::close(in);
-    if (!error) {
-        timespec times[2] = {source.info.st_atim, source.info.st_mtim};
-        ::futimens(out, times);
-        if (::fsync(out) != 0 && errno != EINVAL)
-            error = errno;
+    if (outcome.end != CopyEnd::copied) {
+        report_unfinished(console, why, exists, shown_target);
+        return outcome.end;
     }
-    if (::close(out) != 0 && !error)
+    timespec times[2] = {source.info.st_atim, source.info.st_mtim};
+    ::futimens(output.fd(), times);
+    if (::fsync(output.fd()) != 0 && errno != EINVAL)
         error = errno;
-    std::string final_path = joined_host_path(directory, target_name);
-    if (!error && ::rename(temporary.c_str(), final_path.c_str()) != 0)
-        error = errno;
+    if (!error)
+        error = replaced ? output.put_over(target_name, *replaced) : output.put_new(target_name);
+    if (error == EEXIST) {
+        // Something other than what was asked about took the name meanwhile: it stays.
+        report_unfinished(console, "File creation error - " + shown_target, false, shown_target);
+        return CopyEnd::write_failed;
+    }
     if (error) {
-        ::unlink(temporary.c_str());
-        console.line(error == ENOSPC || error == EDQUOT ? "Insufficient disk space - " + shown_target
-                                                        : "Write error - " + shown_target);
-        console.line(target_exists ? "The copy was removed; " + shown_target + " is unchanged"
-                                   : "The partial copy was removed");
-        return CopyEnd::failed;
+        report_unfinished(console, write_failure(error, shown_target), exists, shown_target);
+        return CopyEnd::write_failed;
     }
     return CopyEnd::copied;
 }
@@ -193,7 +218,7 @@ bool gather_sources(Console& console, DriveView& drives, std::string_view source
     bool all;
     DirectoryPlace place;
     int error;
-    if (gather(drives, source_text, sources, all, place, error) > 0)
+    if (gather(console, drives, source_text, sources, all, place, error) > 0)
         return true;
     console.line(error == dos_error::invalid_drive ? std::string("Invalid drive")
                                                    : "File not found - " + std::string(source_text));
@@ -203,8 +228,7 @@ bool gather_sources(Console& console, DriveView& drives, std::string_view source
 // Where COPY puts its files: a drive or directory (the files keep their names), or one file.
 struct CopyTarget {
     DirectoryPlace place;
-    std::string name;      // empty: into `place` under each source's name
-    std::string directory; // the host path of `place`
+    std::string name; // empty: into `place` under each source's name
 };
 
 // The destination `target_text` names for `count` files; a refusal is said on the console.
@@ -235,7 +259,6 @@ std::optional<CopyTarget> resolve_destination(Console& console, DriveView& drive
         }
         target.name = drives.find_entry(target.place, last, found) == dos_error::none ? found.host_name : last;
     }
-    target.directory = drives.host_path(target.place);
     return target;
 }
 
@@ -258,25 +281,76 @@ bool may_write_over(Console& console, const SourceFile& source, const FoundEntry
     return true;
 }
 
+// The source opened for the copy, or -1 with the refusal said.
+int open_source(Console& console, DriveView& drives, const SourceFile& source) {
+    int error = 0;
+    const int fd = open_listed_file(drives, source.place, source.host_name, source.info, error);
+    if (fd < 0)
+        console.line(error == EACCES || error == EPERM ? "Access denied - " + source.dos_name
+                                                       : "File not found - " + source.dos_name);
+    return fd;
+}
+
+// Whether something that is no file of the drive (a FIFO, a device, a socket, a link out of
+// the drive, another mount) holds the name `name` in the directory: it is never replaced.
+bool name_taken(DriveView& drives, const DirectoryPlace& place, int directory_fd, const std::string& name) {
+    struct stat info;
+    if (::fstatat(directory_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    const auto table = drives.names_of(place);
+    return table && find_name(*table, name);
+}
+
 // Copies each source to the target; the number copied.
 int copy_each(Console& console, DriveView& drives, const std::vector<SourceFile>& sources, const CopyTarget& target,
               std::string_view target_text) {
+    Descriptor directory{drives.open_place(target.place)};
+    if (directory.fd < 0) {
+        console.line("Path not found - " + std::string(target_text));
+        return 0;
+    }
+    volatile int break_pressed = 0;
+    volatile int* const outer_trap = console.display ? console.display->break_trap() : nullptr;
+    if (console.display)
+        console.display->trap_break(&break_pressed);
     int copied = 0;
     for (const SourceFile& source : sources) {
         std::string name = target.name.empty() ? source.host_name : target.name;
         const std::string shown = target.name.empty()
                                       ? join_dos_path(target_text, source.dos_name, JoinRule::as_needed)
                                       : std::string(target_text);
+        const Descriptor source_file{open_source(console, drives, source)};
+        if (source_file.fd < 0)
+            continue;
+        const int in = source_file.fd;
         FoundEntry existing;
+        struct stat replaced {};
         const bool exists = drives.find_entry(target.place, name, existing) == dos_error::none;
         if (exists) {
             name = existing.host_name;
+            if (::fstatat(directory.fd, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0) {
+                console.line("File creation error - " + shown);
+                continue;
+            }
             if (!may_write_over(console, source, existing, shown))
                 continue;
+            // The source must still be the file listed once the question is answered.
+            Descriptor again{open_source(console, drives, source)};
+            if (again.fd < 0)
+                continue;
+        } else if (name_taken(drives, target.place, directory.fd, name)) {
+            console.line("File creation error - " + shown);
+            continue;
         }
-        if (copy_one(console, source, target.directory, name, exists, shown) == CopyEnd::copied)
+        const CopyEnd end = copy_one(console, in, source, directory.fd, name, exists ? &replaced : nullptr, shown,
+                                     break_pressed);
+        if (end == CopyEnd::copied)
             ++copied;
+        if (end == CopyEnd::stopped)
+            break;
     }
+    if (console.display)
+        console.display->trap_break(outer_trap);
     return copied;
 }
 
@@ -311,7 +385,7 @@ void del_command(Console& console, DriveView& drives, std::string_view rest) {
     bool all;
     DirectoryPlace place;
     int error;
-    int count = gather(drives, path, files, all, place, error);
+    int count = gather(console, drives, path, files, all, place, error);
     if (count < 0 && error == dos_error::invalid_drive) {
         console.line("Invalid drive");
         return;
@@ -325,8 +399,9 @@ void del_command(Console& console, DriveView& drives, std::string_view rest) {
         if (!console.ask_yes("Are you sure (Y/N)?"))
             return;
     }
+    Descriptor directory{drives.open_place(place)};
     for (const SourceFile& file : files) {
-        if (!(file.info.st_mode & S_IWUSR) || ::unlink(file.host_path.c_str()) != 0)
+        if (!(file.info.st_mode & S_IWUSR) || directory.fd < 0 || ::unlinkat(directory.fd, file.host_name.c_str(), 0) != 0)
             console.line("Access denied - " + file.dos_name);
     }
 }
@@ -334,8 +409,8 @@ void del_command(Console& console, DriveView& drives, std::string_view rest) {
 } // namespace
 
 void run_dos_command(std::string_view command_line, DriveView& drives, Video& video, Keyboard& keyboard,
-                     Display* display) {
-    Console console{video, keyboard, display};
+                     Display* display, const ListedFileLookup& listed) {
+    Console console{video, keyboard, display, &listed};
     std::string_view rest = command_line;
     std::string_view command = next_word(rest);
     if (command.empty())

@@ -37,8 +37,12 @@ ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::strin
         program_directory = installed_driver_directory(environment_);
         file = choose_installed_driver(program_directory, name);
     }
-    if (!file)
+    if (!file) {
+        // Every directory searched is named, so a driver installed elsewhere can be found.
+        if (refusal.outcome == ExecResult::Outcome::not_found && !program_directory.empty())
+            refusal.message += ", nor in " + program_directory;
         return refusal;
+    }
     ChildLaunch launch;
     launch.program = joined_host_path(program_directory, file->host_name);
     launch.shown_name = file->shown_name;
@@ -106,7 +110,10 @@ ExecResult DosPrograms::run_shell(std::string_view program, std::string_view arg
 }
 
 void DosPrograms::run_command(std::string_view command_line) {
-    run_dos_command(command_line, *drives_, video_, keyboard_, &display_);
+    const ListedFileLookup listed = [this](std::string_view dos_path) {
+        return entries_->named_file({std::string(dos_path)});
+    };
+    run_dos_command(command_line, *drives_, video_, keyboard_, &display_, listed);
 }
 
 } // namespace quorel

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace quorel {
@@ -59,9 +60,21 @@ std::optional<DriverFile> choose_driver(const NameTable& table, const std::strin
     return std::nullopt;
 }
 
+std::string directory_from_program(std::string_view executable, std::string_view from_program) {
+    if (executable.empty() || executable.front() != '/') return {};
+    const std::filesystem::path program(executable);
+    std::string directory = (program.parent_path() / from_program).lexically_normal().string();
+    // lexically_normal keeps the slash of a path ending in "." or ".."; messages do without.
+    while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    return directory;
+}
+
 std::string installed_driver_directory(const std::map<std::string, std::string>& environment) {
     if (auto own = environment.find("QUOREL_DRIVER_DIR"); own != environment.end()) return own->second;
-    return QUOREL_DRIVER_DIR;
+    std::error_code error;
+    const std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return directory_from_program(running.string(), QUOREL_DRIVERS_FROM_PROGRAM);
 }
 
 std::optional<DriverFile> choose_installed_driver(const std::string& directory, std::string_view name) {

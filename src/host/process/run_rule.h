@@ -28,8 +28,12 @@ std::optional<DriverFile> choose_driver(const NameTable& table, const std::strin
                                         ExecResult& refusal);
 
 // Where the installed drivers are: QUOREL_DRIVER_DIR when set (empty: none), else the
-// directory the build installs them in.
+// directory they are installed in, found from where the running program itself lies.
 std::string installed_driver_directory(const std::map<std::string, std::string>& environment);
+
+// The directory `from_program` names seen from the directory of the program `executable` (an
+// absolute `from_program` as it stands); "" when the executable is not known.
+std::string directory_from_program(std::string_view executable, std::string_view from_program);
 
 // The driver `name` among the installed ones of `directory`, by the same rule: nothing when
 // the directory has none that can run.

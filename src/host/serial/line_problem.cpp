@@ -67,7 +67,7 @@ std::string no_line_message(const std::array<PortProblem, 2>& ports) {
 }
 
 std::string unknown_speed_message(int index, const std::string& device, unsigned long bps) {
-    const std::string speed = bps ? "at " + std::to_string(bps) + " bps" : "at a speed that is not a standard one";
+    const std::string speed = bps ? "at " + std::to_string(bps) + " bps" : "at an unusual speed";
     return "quorel: the carrier is up on " + device + " (" + port_name(index) + ") " + speed +
            ", a speed Quorel does not detect (300 to 9600 bps); 'quorel x' uses the line at its own speed";
 }

@@ -22,7 +22,7 @@ struct PortProblem {
 // and simply have no carrier).
 std::string no_line_message(const std::array<PortProblem, 2>& ports);
 
-// The carrier is up on port `index` (0 COM1) at `bps` (0 when the speed is not a standard one),
+// The carrier is up on port `index` (0 COM1) at `bps` (0 when the speed has no standard value),
 // which detection does not know.
 std::string unknown_speed_message(int index, const std::string& device, unsigned long bps);
 

@@ -16,6 +16,7 @@ public:
     void give_terminal_to(int process_group) override { guard::give_foreground(process_group); }
     void stop_with_child(int process_group) override { guard::stop_with_child(process_group); }
     void trap_break(volatile int* latch) override { guard::set_break_latch(latch); }
+    volatile int* break_trap() const override { return guard::break_latch(); }
     void present_if_due() override { terminal_.present_if_due(); }
 
 private:

@@ -12,6 +12,7 @@ public:
     explicit HostKeyboard(Terminal& terminal) : terminal_(terminal) {}
     bool key_ready() override { return terminal_.key_waiting(); }
     KeyEvent read_key() override { return terminal_.take_key(); }
+    bool take_waiting(std::uint8_t ascii) override { return terminal_.take_waiting(ascii); }
     void set_mouse(bool on) override { terminal_.set_mouse(on); }
 
 private:

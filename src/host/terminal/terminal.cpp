@@ -112,6 +112,17 @@ bool Terminal::key_waiting() {
     return !keys_.empty();
 }
 
+bool Terminal::take_waiting(std::uint8_t ascii) {
+    if (!key_waiting()) return false;
+    for (auto it = keys_.begin(); it != keys_.end(); ++it) {
+        if (it->mouse_button == 0 && it->ascii == ascii) {
+            keys_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 void Terminal::sleep_ms(int ms) {
     present();
     const std::uint64_t deadline = now_ms() + static_cast<std::uint64_t>(std::max(ms, 0));

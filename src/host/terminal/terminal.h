@@ -36,6 +36,8 @@ public:
     KeyEvent take_key();
     // Whether a key or click is waiting (it stays waiting).
     bool key_waiting();
+    // Takes the first waiting key of character `ascii` (no click), leaving the others.
+    bool take_waiting(std::uint8_t ascii);
     // Waits `ms`, or less when a key arrives (it stays waiting).
     void sleep_ms(int ms);
     std::uint64_t now_ms() const;

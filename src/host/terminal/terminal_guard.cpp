@@ -37,8 +37,9 @@ struct Guard {
     termios program{};
     Mode modes[max_modes];
     volatile sig_atomic_t mode_count = 0;
-    volatile sig_atomic_t suspended = 0;
-    volatile sig_atomic_t restored = 0;
+    // Read and set by the program, its signal handlers and a thread that ends it at once.
+    std::atomic<sig_atomic_t> suspended{0};
+    std::atomic<sig_atomic_t> restored{0};
     volatile sig_atomic_t resize_pending = 0;
     volatile sig_atomic_t repaint_pending = 0;
     volatile sig_atomic_t released_for_stop = 0; // the modes were undone for a job-control stop
@@ -50,6 +51,7 @@ struct Guard {
 };
 
 Guard state;
+static_assert(std::atomic<sig_atomic_t>::is_always_lock_free, "the handlers read it");
 
 constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -136,8 +138,7 @@ void take_foreground_back() {
 }
 
 void emergency_restore() {
-    if (state.restored) return;
-    state.restored = 1;
+    if (state.restored.exchange(1)) return;
     take_foreground_back();
     undo_all();
 }
@@ -341,11 +342,13 @@ void resume_modes() {
     if (!state.suspended || state.restored) return;
     apply_all();
     state.suspended = 0;
+    // An ending on another thread that came meanwhile found the modes suspended and left
+    // them: they are undone here.
+    if (state.restored) undo_all();
 }
 
 void restore_terminal() {
-    if (!state.restored) {
-        state.restored = 1;
+    if (!state.restored.exchange(1)) {
         take_foreground_back();
         if (!state.suspended && !state.released_for_stop) undo_all();
     }
@@ -370,6 +373,8 @@ void stop_with_child(int process_group) {
 }
 
 void set_break_latch(volatile int* latch) { state.break_latch = latch; }
+
+volatile int* break_latch() { return state.break_latch.load(); }
 
 bool take_screen_lost() {
     if (!state.resize_pending && !state.repaint_pending) return false;

@@ -46,6 +46,7 @@ void restore_terminal();
 
 // Ctrl-C stores 1 into `latch` from now on instead of ending the program; null ends the trap.
 void set_break_latch(volatile int* latch);
+volatile int* break_latch();
 
 // Whether the terminal's size changed (SIGWINCH), or it was given back after a stop (SIGCONT),
 // since the last call: either way what it shows is to be sent again whole.

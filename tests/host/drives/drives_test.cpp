@@ -3,6 +3,7 @@
 #include "support/dos_fixture.h"
 
 #include "host/drives/drive_view.h"
+#include "support/scratch_mount.h"
 
 namespace fs = std::filesystem;
 
@@ -146,6 +147,42 @@ TEST_F(Drives, PathsStayInsideTheirDrive) {
     }
 }
 
+// A file system mounted inside a drive is no part of it, whether or not its parent's names were
+// read before: nothing in it is reached, not even through a link, and nothing is made in it.
+TEST_F(Drives, AnotherMountInsideTheDriveIsNoPartOfIt) {
+    fs::create_directories(c / "mnt");
+    fs::create_directories(c / "plain");
+    ScratchMount mount(c / "mnt");
+    if (!mount.mounted) GTEST_SKIP() << mount.reason;
+    fs::create_directories(c / "mnt" / "sub");
+    write_file(c / "mnt" / "file.txt", "x");
+    fs::create_symlink(c / "mnt" / "file.txt", c / "link.txt");
+    for (const bool names_read_first : {false, true}) {
+        SCOPED_TRACE(names_read_first ? "after a search of the root" : "before any search");
+        Dos& dos = this->dos();
+        if (names_read_first) {
+            FindRecord record;
+            ASSERT_EQ(dos.find_first("\\*.*", dos_attr::directory, record), dos_error::none);
+        }
+        EXPECT_EQ(dos.change_directory("\\PLAIN"), dos_error::none);
+        EXPECT_EQ(dos.change_directory("\\"), dos_error::none);
+        for (const char* path : {"\\MNT", "\\MNT\\SUB", "MNT\\..\\PLAIN"}) {
+            EXPECT_EQ(dos.change_directory(path), dos_error::path_not_found) << path;
+            EXPECT_EQ(dos.getcwd(), "C:\\") << path;
+        }
+        std::uint8_t attribute = 0;
+        EXPECT_EQ(dos.get_attributes("\\MNT", attribute), dos_error::file_not_found);
+        EXPECT_EQ(dos.get_attributes("\\MNT\\FILE.TXT", attribute), dos_error::path_not_found);
+        int handle = -1;
+        EXPECT_EQ(dos.open("\\MNT\\FILE.TXT", OpenMode::read, handle), dos_error::path_not_found);
+        EXPECT_EQ(dos.create("\\MNT\\NEW.TXT", handle), dos_error::path_not_found);
+        // A link inside the drive to a file of the other mount is not a file of the drive.
+        EXPECT_EQ(dos.open("\\LINK.TXT", OpenMode::read, handle), dos_error::file_not_found);
+        EXPECT_FALSE(fs::exists(c / "mnt" / "NEW.TXT"));
+        EXPECT_FALSE(fs::exists(c / "mnt" / "new.txt"));
+    }
+}
+
 TEST_F(Drives, LookupsAcceptDosNamesAliasesAndLongNames) {
     fs::create_directories(c / "Program Files" / "Long Directory Name");
     fs::create_directories(c / "docs");
@@ -214,6 +251,34 @@ TEST(KeptNames, ChangedDirectoriesAreNeverFollowedWrongly) {
     EXPECT_EQ(resolve("\\RENAMED"), (c / "renamed").string());
     fs::remove(c / "renamed");
     EXPECT_EQ(resolve("\\RENAMED"), "error 3");
+}
+
+// A name given exactly as the host spells it opens without the directory's names being read
+// (a working directory of a million files costs start-up nothing); any other spelling reads
+// them, when it is first needed.
+TEST(KeptNames, AnExactNameIsFoundWithoutReadingItsDirectory) {
+    TempDir root;
+    fs::path c = root / "c";
+    fs::create_directories(c / "sub");
+    write_file(c / "quorel.cfg", "x");
+    write_file(c / "Long File Name.txt", "y");
+    DriveView drives({{2, c.string()}}, c.string());
+    drives.names().set_settle_time(0); // keep every table read
+    DirectoryPlace place;
+    FoundEntry found;
+    for (const char* exact : {"quorel.cfg", "Long File Name.txt", "sub"}) {
+        ASSERT_EQ(drives.resolve_entry(std::string("C:\\") + exact, place, found), dos_error::none) << exact;
+        EXPECT_EQ(found.host_name, exact);
+        EXPECT_EQ(drives.names().kept(c.string()), nullptr) << exact << ": the directory was read";
+    }
+    const DirectoryPlace top{2, {}};
+    for (const char* not_an_entry : {".", ".."})
+        EXPECT_EQ(drives.find_entry(top, not_an_entry, found), dos_error::file_not_found) << not_an_entry;
+    ASSERT_EQ(drives.resolve_entry("C:\\QUOREL.CFG", place, found), dos_error::none);
+    EXPECT_EQ(found.host_name, "quorel.cfg");
+    EXPECT_NE(drives.names().kept(c.string()), nullptr) << "another spelling needs the directory's names";
+    ASSERT_EQ(drives.resolve_entry("C:\\LONGFI~1.TXT", place, found), dos_error::none);
+    EXPECT_EQ(found.host_name, "Long File Name.txt");
 }
 
 // A kept directory swapped for a link to another directory of the same drive: the link is not

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The translation quorel-hostpath does for the drivers.
+// The translation the driver program does for its DOS paths.
 #include "host/drives/host_path.h"
 
 #include "support/scenario.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Child programs: the run rule, the argument vector, working directory and environment, the
 // driver log, the command tail limit and the terminal hand-over.
+#include "host/process/run_rule.h"
 #include "support/dos_fixture.h"
 
 #include <fcntl.h>
@@ -73,7 +74,7 @@ TEST_F(Exec, InstalledDriverRunsWhenTheDirectoryHasNone) {
         {"its own, not runnable, is not passed over", {{"DSZ.COM", false}}, {{"DSZ", true}}, true,
          Outcome::not_executable, "own/DSZ.COM", "DSZ.COM is not executable"},
         {"an installed one that cannot run", {}, {{"DSZ", false}}, true, Outcome::not_found, "",
-         "DSZ: no such program in C:\\WORK"},
+         "DSZ: no such program in C:\\WORK, nor in INSTALLED"},
         {"no installed directory", {}, {{"DSZ", true}}, false, Outcome::not_found, "", "DSZ: no such program in C:\\WORK"},
     };
     const fs::path installed = root / "installed";
@@ -91,7 +92,9 @@ TEST_F(Exec, InstalledDriverRunsWhenTheDirectoryHasNone) {
         Dos& dos = this->dos(work, {{"QUOREL_DRIVER_DIR", k.installed_dir_given ? installed.string() : ""}});
         ExecResult result = dos.exec("DSZ", {});
         EXPECT_EQ(result.outcome, k.outcome) << k.what << ": " << result.message;
-        EXPECT_EQ(result.message, k.message) << k.what;
+        std::string message = k.message; // INSTALLED stands for the installed drivers' directory
+        if (const auto at = message.find("INSTALLED"); at != std::string::npos) message.replace(at, 9, installed.string());
+        EXPECT_EQ(result.message, message) << k.what;
         const std::string program = k.program;
         if (!program.empty()) {
             const fs::path dir = program.rfind("own/", 0) == 0 ? work : installed;
@@ -104,6 +107,30 @@ TEST_F(Exec, InstalledDriverRunsWhenTheDirectoryHasNone) {
             EXPECT_FALSE(fs::exists(record)) << k.what << ": nothing ran";
         }
     }
+}
+
+TEST(InstalledDrivers, AreFoundFromWhereTheProgramLies) {
+    struct Case {
+        const char* executable;
+        const char* from_program;
+        const char* directory;
+    } cases[] = {
+        {"/opt/q/bin/quorel", "../libexec/quorel", "/opt/q/libexec/quorel"},
+        {"/usr/bin/quorel", "../lib/x86_64-linux-gnu/quorel", "/usr/lib/x86_64-linux-gnu/quorel"},
+        {"/moved/tree/bin/quorel", "../libexec/quorel/", "/moved/tree/libexec/quorel"},
+        {"/quorel", "..", "/"},
+        {"/opt/q/bin/quorel", "/usr/libexec/quorel", "/usr/libexec/quorel"},
+        {"", "../libexec/quorel", ""},
+        {"quorel", "../libexec/quorel", ""},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(directory_from_program(k.executable, k.from_program), k.directory) << k.executable << " " << k.from_program;
+}
+
+TEST(InstalledDrivers, TheirOwnVariableComesFirstAndMayNameNone) {
+    EXPECT_EQ(installed_driver_directory({{"QUOREL_DRIVER_DIR", "/elsewhere"}}), "/elsewhere");
+    EXPECT_EQ(installed_driver_directory({{"QUOREL_DRIVER_DIR", ""}}), "");
+    EXPECT_FALSE(installed_driver_directory({}).empty()) << "without the variable, the directory beside the program";
 }
 
 TEST_F(Exec, DirectoryNamedLikeTheProgramIsNoProgram) {

@@ -18,6 +18,29 @@ int count_of(const std::string& text, std::string_view what) {
     return n;
 }
 
+// How the terminal must show an attribute, written out here rather than asked of the renderer:
+// the PC's 16 colours as SGR colours (PC order black, blue, green, cyan, red, magenta, brown,
+// grey; then the bright ones), bit 7 blinking; in monochrome the MDA's reading.
+CellStyle expected_look(std::uint8_t attr, bool monochrome) {
+    static constexpr int foreground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+    static constexpr int background[8] = {40, 44, 42, 46, 41, 45, 43, 47};
+    CellStyle look;
+    look.blink = attr >= 0x80;
+    if (!monochrome) {
+        look.foreground = foreground[attr % 16];
+        look.background = background[(attr / 16) % 8];
+        return look;
+    }
+    switch (attr % 0x80) {
+    case 0x00: case 0x08: return CellStyle{}; // not shown: a blank, blinking or not
+    case 0x70: case 0x78: look.reverse = true; break;
+    case 0x01: case 0x09: look.underline = true; break;
+    default: break;
+    }
+    look.bold = (attr & 0x08) != 0;
+    return look;
+}
+
 // The renderer against a model terminal, starting from a screen already presented once.
 class RendererTest : public ::testing::Test {
 protected:
@@ -39,9 +62,9 @@ protected:
         for (int row = 0; row < screen_rows; ++row) {
             for (int col = 0; col < screen_cols; ++col) {
                 const Cell& cell = video.at(row, col);
-                CellStyle style = style_of(cell.attr, options.monochrome);
-                const std::uint8_t ch = style.hidden ? ' ' : cell.ch;
-                style.hidden = false; // a hidden cell is a blank in the plain look
+                const bool hidden = options.monochrome && (cell.attr & 0x77) == 0;
+                const CellStyle style = expected_look(cell.attr, options.monochrome);
+                const std::uint8_t ch = hidden ? ' ' : cell.ch;
                 const char32_t glyph = options.utf8 ? cp437_to_unicode(ch) : static_cast<char32_t>(cp437_to_ascii(ch));
                 ASSERT_EQ(model.at(row, col).glyph, glyph) << "row " << row << " col " << col;
                 ASSERT_TRUE(model.at(row, col).style == style)

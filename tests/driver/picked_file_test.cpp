@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The file a driver sends is the file whose line the user chose: Quorel tells the driver the
-// host file behind the DOS path of its command line, and quorel-hostpath, run by the driver
-// as the real drivers run it, gives that file or refuses, never another file that has taken
+// host file behind the DOS path of its command line, and the driver's lookup, over the
+// environment Quorel gave it, gives that file or refuses, never another file that has taken
 // its alias meanwhile.
+#include "drivers/lib/dos_lookup.h"
 #include "support/dos_fixture.h"
 
 #include <cstdio>
+#include <map>
 
 namespace fs = std::filesystem;
 
 namespace quorel::test {
 namespace {
 
-using NamedFileTest = DosFixture;
+using PickedFileTest = DosFixture;
 
 // Lists `pattern` to its end, as the browser's file list reads a directory.
 void list(Dos& dos, const std::string& pattern) {
@@ -21,15 +23,14 @@ void list(Dos& dos, const std::string& pattern) {
     }
 }
 
-TEST_F(NamedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
-    const std::string hostpath = std::string(QUOREL_BINARY_DIR) + "/quorel-hostpath";
+TEST_F(PickedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
     const fs::path up = c / "up", record = root / "record";
     struct Case {
         const char* name;
         bool listed;                                 // the directory was listed before the run
         void (*meanwhile)(const fs::path& up);       // between the listing and the run
         const char* argument;
-        std::string printed;                         // quorel-hostpath's output ("" none)
+        std::string found;                           // the host file the driver gets ("" none)
         const char* refusal;                         // the end of its message ("" none)
     } cases[] = {
         {"unchanged", true, [](const fs::path&) {}, "C:\\UP\\RANDOM~1.BIN", "random-data.bin", ""},
@@ -55,8 +56,8 @@ TEST_F(NamedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
         fs::remove_all(up);
         fs::create_directories(up);
         write_file(up / "random-data.bin", "the picked file");
-        // The driver runs quorel-hostpath on its file argument, as DSZ and PCKERMIT do.
-        write_file(c / "dsz", "#!/bin/sh\n'" + hostpath + "' \"$1\" > '" + record.string() + "' 2>&1\n");
+        // The driver keeps the environment and the directory it was given.
+        write_file(c / "dsz", "#!/bin/sh\npwd > '" + record.string() + "'\nenv >> '" + record.string() + "'\n");
         fs::permissions(c / "dsz", fs::perms::owner_all);
         // A value in Quorel's own environment never reaches the driver as its file.
         Dos& dos = this->dos(c, {{"QUOREL_FILE", k.argument}, {"QUOREL_FILE_HOST", (up / "random-aa.bin").string()}});
@@ -66,12 +67,20 @@ TEST_F(NamedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
         ExecResult result = dos.exec("DSZ", {k.argument});
         ASSERT_EQ(result.outcome, ExecResult::Outcome::ran) << result.message;
         const std::vector<std::string> lines = read_lines(record);
-        ASSERT_EQ(lines.size(), 1u);
-        if (!k.printed.empty()) {
-            EXPECT_EQ(lines[0], (up / k.printed).string());
+        ASSERT_FALSE(lines.empty());
+        std::map<std::string, std::string> environment;
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            if (const auto equals = lines[i].find('='); equals != std::string::npos)
+                environment[lines[i].substr(0, equals)] = lines[i].substr(equals + 1);
+        std::string error;
+        auto lookup = DosLookup::over(environment["QUOREL_DRIVES"], lines[0], environment, error);
+        ASSERT_TRUE(lookup) << error;
+        const auto found = lookup->file_to_send(k.argument, error);
+        if (!k.found.empty()) {
+            EXPECT_EQ(found.value_or(error), (up / k.found).string());
         } else {
-            EXPECT_EQ(lines[0], std::string("quorel-hostpath: ") + k.argument +
-                                    ": the directory changed since the file was picked; " + k.refusal);
+            EXPECT_FALSE(found);
+            EXPECT_EQ(error, std::string(k.argument) + ": the directory changed since the file was picked; " + k.refusal);
         }
     }
 }
