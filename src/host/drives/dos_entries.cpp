@@ -102,7 +102,7 @@ bool DosEntries::next_entry(Search& search, FindRecord& record) {
         ++search.next;
         if (!looked.found)
             continue; // not asked for, gone, or a broken link
-        const struct stat& info = looked.info;
+        const struct stat info = looked.info();
         const bool link = looked.link;
         if (S_ISDIR(info.st_mode) && (link || info.st_dev != device))
             continue; // not part of this drive

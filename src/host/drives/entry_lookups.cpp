@@ -22,12 +22,18 @@ constexpr unsigned most_threads = 4;
 
 void look_up(const LookupPlace& place, const NameEntry& e, EntryLookup& out) {
     out = EntryLookup{};
-    if (::fstatat(place.dir_fd, e.host.data(), &out.info, AT_SYMLINK_NOFOLLOW) != 0)
+    struct stat info;
+    if (::fstatat(place.dir_fd, e.host.data(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return;
-    out.link = S_ISLNK(out.info.st_mode);
-    if (out.link && ::fstatat(place.dir_fd, e.host.data(), &out.info, 0) != 0)
+    out.link = S_ISLNK(info.st_mode);
+    if (out.link && ::fstatat(place.dir_fd, e.host.data(), &info, 0) != 0)
         return; // a broken link
     out.found = true;
+    out.mode = info.st_mode;
+    out.device = info.st_dev;
+    out.inode = info.st_ino;
+    out.size = info.st_size;
+    out.modified = info.st_mtim;
     if (!place.stored_bits)
         return;
     const auto at = read_stored_bits_at(place.dir_fd, e.host.data(), out.link);
@@ -51,6 +57,16 @@ private:
 };
 
 } // namespace
+
+struct stat EntryLookup::info() const {
+    struct stat out {};
+    out.st_mode = mode;
+    out.st_dev = device;
+    out.st_ino = inode;
+    out.st_size = size;
+    out.st_mtim = modified;
+    return out;
+}
 
 void look_up_entries(const LookupPlace& place, const NameTable& table, std::size_t first, std::size_t count,
                      const std::function<bool(const NameEntry&)>& wanted, std::vector<EntryLookup>& out) {

@@ -16,11 +16,18 @@
 
 namespace quorel {
 
+// Only what a listing uses of the status, so a run of lookups stays small beside the listing.
 struct EntryLookup {
     bool found = false; // false: not asked for, gone meanwhile, or a link to nothing
-    bool link = false;  // `info` is then the link's target's
+    bool link = false;  // the status is then the link's target's
     std::uint8_t stored = 0;
-    struct stat info {};
+    mode_t mode = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    // The status as a struct stat, holding only these fields.
+    struct stat info() const;
 };
 
 // Where the lookups are made: the directory open at `dir_fd` (whose host path is
