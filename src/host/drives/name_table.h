@@ -22,6 +22,7 @@ struct NameEntry {
     char dos[13]{};         // the 8.3 name DOS shows, or the alias
     unsigned char type = 0; // d_type (DT_UNKNOWN when the file system does not say)
 };
+static_assert(sizeof(NameEntry) == 32);
 
 struct NameTable {
     std::vector<NameEntry> entries; // in host-name byte order, "." and ".." left out
