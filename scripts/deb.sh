@@ -48,7 +48,7 @@ mkdir -p "$work/UPLOAD"
 "$root_fs/usr/bin/quorel-drivers" "$work" >/dev/null
 note=$scratch/note
 (cd "$work" && env -i PATH=/usr/bin:/bin QUOREL_DRIVES="C=$work" QUOREL_COM1=/nonexistent QUOREL_NOTE="$note" \
-    ./DSZ port 1 speed 9600 rz 'C:\UPLOAD' >/dev/null 2>&1)
+    ./DSZ port 1 speed 9600 rz 'C:\UPLOAD' >/dev/null 2>&1) || true # it refuses; the note says why
 [ "$(cat "$note")" = "DSZ: /nonexistent is not a serial device" ] ||
     { echo "deb: a packaged driver said '$(cat "$note")' for C:\\UPLOAD" >&2; exit 1; }
 echo "ok"

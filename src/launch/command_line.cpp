@@ -71,6 +71,7 @@ CommandLine build_command_line(const ProtocolEntry& protocol, bool upload, const
     line.arguments.emplace_back(protocol.driver);
     for (std::string_view element : upload ? protocol.send : protocol.receive) {
         if (element.empty()) break;
+        if (element == "{UF}") line.picked = line.arguments.size();
         line.arguments.push_back(expand(element, values, line.path_too_long));
     }
     return line;

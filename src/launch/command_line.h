@@ -5,6 +5,7 @@
 #include "launch/protocol_table.h"
 #include "session/session.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ struct CommandLineValues {
 
 struct CommandLine {
     std::vector<std::string> arguments; // element 0 is the driver program
+    std::optional<std::size_t> picked;  // the element that is the upload file ({UF}), if any
     bool path_too_long = false;         // a joined path element is over max_path_element
 };
 

@@ -42,7 +42,9 @@ LaunchResult launch_protocol(Session& session, Direction direction, char letter)
     show_launch_screen(session.screen, protocol->first_row, protocol->name, line.arguments);
     LaunchResult result;
     const std::vector<std::string> tail(line.arguments.begin() + 1, line.arguments.end());
-    result.exec = session.machine.dos.exec(line.arguments.front(), tail);
+    std::optional<std::size_t> picked;
+    if (line.picked) picked = *line.picked - 1; // counted from element 1, as the tail is
+    result.exec = session.machine.dos.exec(line.arguments.front(), tail, picked);
     if (result.exec.transfer_log) result.files = parse_transfer_log(*result.exec.transfer_log);
     return result;
 }

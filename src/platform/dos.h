@@ -137,8 +137,10 @@ public:
     // NAME.com, NAME.exe, then NAME (a name with an extension as it stands), without regard
     // to case, and must be executable. `args` are elements 1 onward, passed exactly (no shell);
     // joined by blanks after one blank they may not exceed 125 characters. The terminal is
-    // handed to the child and taken back afterwards.
-    virtual ExecResult exec(std::string_view name, const std::vector<std::string>& args) = 0;
+    // handed to the child and taken back afterwards. `picked` is the index in `args` of the
+    // file the user picked to send (the {UF} element), handed to the driver as that file.
+    virtual ExecResult exec(std::string_view name, const std::vector<std::string>& args,
+                            std::optional<std::size_t> picked = std::nullopt) = 0;
     // Runs the command interpreter at `program` (a host path or a name found along PATH) with
     // `argv0` as its argument zero and no other argument, and waits for it.
     virtual ExecResult run_shell(std::string_view program, std::string_view argv0) = 0;

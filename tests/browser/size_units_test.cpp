@@ -17,6 +17,8 @@ TEST(SizeInUnits, FiguresAtTheEdgesOfEachForm) {
         {999, "(0.9K)"},
         {1'024, "(1.0K)"},
         {1'124, "(1.1K)"},
+        {1'123, "(1.0K)"},            // the tenths are cut, never rounded
+        {1'274, "(1.2K)"},
         {2'047, "(1.9K)"},            // remainder 1,023: one tenths digit, not "1.10"
         {1'048'575, "(1023.9K)"},     // remainder 1,023 below the M threshold
         {1'048'576, "(1024.0K)"},
@@ -25,6 +27,7 @@ TEST(SizeInUnits, FiguresAtTheEdgesOfEachForm) {
         {10'585'760, "(10.1M)"},
         {2'097'151, "(1.9M)"},        // remainder 1,048,575
         {1'048'576ull + 1'000'000, "(1.9M)"},
+        {1'048'576ull + 199'999, "(1.1M)"},
         {268'435'456'000ull, "(256000.0M)"}, // a 250 GB disk
     };
     for (const auto& c : cases) EXPECT_EQ(size_in_units(c.bytes), c.figure) << c.bytes;

@@ -64,7 +64,7 @@ TEST_F(PickedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
         if (k.listed)
             list(dos, "C:\\UP\\*.*");
         k.meanwhile(up);
-        ExecResult result = dos.exec("DSZ", {k.argument});
+        ExecResult result = dos.exec("DSZ", {k.argument}, 0);
         ASSERT_EQ(result.outcome, ExecResult::Outcome::ran) << result.message;
         const std::vector<std::string> lines = read_lines(record);
         ASSERT_FALSE(lines.empty());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Every protocol's command line in both directions, as the driver program receives it.
+#include "launch/command_line.h"
 #include "launch/launch.h"
 #include "contract/reserved_names.h"
 #include "launch/protocol_table.h"
@@ -135,6 +136,27 @@ TEST(ProtocolTable, EveryDriverIsAReservedName) {
     for (const ProtocolEntry& entry : protocol_table) {
         EXPECT_NE(std::find(driver_names.begin(), driver_names.end(), entry.driver), driver_names.end()) << entry.driver;
         EXPECT_TRUE(is_reserved_name(entry.driver)) << entry.driver;
+    }
+}
+
+} // namespace
+} // namespace quorel
+
+namespace quorel {
+namespace {
+
+// The launch says which argument is the file the user picked: the upload file ({UF}) and
+// nothing else, never a directory or a download name.
+TEST(PickedArgument, IsTheUploadFileElementOnly) {
+    CommandLineValues values{"1", "9600", "C:\\UP", "C:\\DL", "F.TXT"};
+    for (char letter = 'a'; letter <= 'j'; ++letter) {
+        const ProtocolEntry* protocol = find_protocol(letter);
+        ASSERT_NE(protocol, nullptr);
+        const CommandLine send = build_command_line(*protocol, true, values);
+        ASSERT_TRUE(send.picked) << letter;
+        EXPECT_EQ(send.arguments.at(*send.picked), "C:\\UP\\F.TXT") << letter;
+        EXPECT_EQ(std::count(send.arguments.begin(), send.arguments.end(), "C:\\UP\\F.TXT"), 1) << letter;
+        EXPECT_FALSE(build_command_line(*protocol, false, values).picked) << letter;
     }
 }
 

@@ -130,7 +130,10 @@ public:
     int close(int h) override { return real_->close(h); }
     int remove(std::string_view p) override { return real_->remove(p); }
     int rename(std::string_view f, std::string_view t) override { return real_->rename(f, t); }
-    ExecResult exec(std::string_view n, const std::vector<std::string>& a) override { return real_->exec(n, a); }
+    ExecResult exec(std::string_view n, const std::vector<std::string>& a,
+                    std::optional<std::size_t> f = std::nullopt) override {
+        return real_->exec(n, a, f);
+    }
     ExecResult run_shell(std::string_view p, std::string_view a) override {
         seen = video_;
         program = p;

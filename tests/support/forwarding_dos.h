@@ -29,7 +29,9 @@ public:
     int close(int h) override { return real_.close(h); }
     int remove(std::string_view p) override { return real_.remove(p); }
     int rename(std::string_view a, std::string_view b) override { return real_.rename(a, b); }
-    ExecResult exec(std::string_view n, const std::vector<std::string>& a) override { return real_.exec(n, a); }
+    ExecResult exec(std::string_view n, const std::vector<std::string>& a, std::optional<std::size_t> f = std::nullopt) override {
+        return real_.exec(n, a, f);
+    }
     ExecResult run_shell(std::string_view p, std::string_view a) override { return real_.run_shell(p, a); }
     void run_command(std::string_view c) override { real_.run_command(c); }
     std::optional<std::string> getenv(std::string_view n) override { return real_.getenv(n); }

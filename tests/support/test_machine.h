@@ -171,7 +171,9 @@ public:
     int close(int) override { return dos_error::invalid_handle; }
     int remove(std::string_view) override { return dos_error::file_not_found; }
     int rename(std::string_view, std::string_view) override { return dos_error::file_not_found; }
-    ExecResult exec(std::string_view, const std::vector<std::string>&) override { return {}; }
+    ExecResult exec(std::string_view, const std::vector<std::string>&, std::optional<std::size_t> = std::nullopt) override {
+        return {};
+    }
     ExecResult run_shell(std::string_view, std::string_view) override { return {}; }
     void run_command(std::string_view) override {}
     std::optional<std::string> getenv(std::string_view) override { return std::nullopt; }

@@ -61,8 +61,9 @@ public:
     int remove(std::string_view path) override { return files_.remove(path); }
     int rename(std::string_view from, std::string_view to) override { return files_.rename(from, to); }
 
-    ExecResult exec(std::string_view name, const std::vector<std::string>& args) override {
-        return programs_.exec(name, args);
+    ExecResult exec(std::string_view name, const std::vector<std::string>& args,
+                    std::optional<std::size_t> picked = std::nullopt) override {
+        return programs_.exec(name, args, picked);
     }
     ExecResult run_shell(std::string_view program, std::string_view argv0) override {
         return programs_.run_shell(program, argv0);

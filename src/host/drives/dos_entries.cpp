@@ -266,35 +266,31 @@ void DosEntries::note_shown(const Search& search, const struct stat& info) {
     }
 }
 
-// The first argument that is a DOS path of an existing file (or of a file the user saw listed),
-// with the host file behind it: the one its listed name stood for, else the one it names now.
-std::optional<NamedFile> DosEntries::named_file(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg.find('\\') == std::string::npos)
-            continue;
-        DirectoryPlace place;
-        std::string last;
-        if (drives_->resolve_parent(arg, place, last) != dos_error::none || last.empty())
-            continue;
-        const std::string directory = drives_->host_path(place);
-        const NameEntry* shown = nullptr;
-        struct stat listed {};
-        for (const Shown& s : shown_) {
-            if (s.directory == directory) {
-                shown = find_name(*s.table, last);
-                if (shown) {
-                    std::tie(listed.st_dev, listed.st_ino) = s.files[static_cast<std::size_t>(shown - s.table->entries.data())];
-                }
-                break;
+// The host file behind the DOS path of an existing file (or of a file the user saw listed): the
+// one its listed name stood for, else the one it names now.
+std::optional<NamedFile> DosEntries::named_file(const std::string& arg) {
+    DirectoryPlace place;
+    std::string last;
+    if (drives_->resolve_parent(arg, place, last) != dos_error::none || last.empty())
+        return std::nullopt;
+    const std::string directory = drives_->host_path(place);
+    const NameEntry* shown = nullptr;
+    struct stat listed {};
+    for (const Shown& s : shown_) {
+        if (s.directory == directory) {
+            shown = find_name(*s.table, last);
+            if (shown) {
+                std::tie(listed.st_dev, listed.st_ino) = s.files[static_cast<std::size_t>(shown - s.table->entries.data())];
             }
+            break;
         }
-        FoundEntry found;
-        if (drives_->find_entry(place, shown ? shown->host : last, found) == dos_error::none)
-            return NamedFile{arg, drives_->host_path(place, found.host_name),
-                             file_id_of(listed.st_ino != 0 ? listed : found.info)};
-        if (shown) // listed, and gone since: nothing else may be sent under its name
-            return NamedFile{arg, drives_->host_path(place, shown->host), {}};
     }
+    FoundEntry found;
+    if (drives_->find_entry(place, shown ? shown->host : last, found) == dos_error::none)
+        return NamedFile{arg, drives_->host_path(place, found.host_name),
+                         file_id_of(listed.st_ino != 0 ? listed : found.info)};
+    if (shown) // listed, and gone since: nothing else may be sent under its name
+        return NamedFile{arg, drives_->host_path(place, shown->host), {}};
     return std::nullopt;
 }
 

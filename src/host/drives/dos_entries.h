@@ -41,8 +41,8 @@ public:
     int get_attributes(std::string_view path, std::uint8_t& attribute);
     int set_attributes(std::string_view path, std::uint8_t attribute);
 
-    // The file a driver's command line names, by the names the user saw listed.
-    std::optional<NamedFile> named_file(const std::vector<std::string>& args);
+    // The file the DOS path of a driver's command line names, by the names the user saw listed.
+    std::optional<NamedFile> named_file(const std::string& dos_path);
 
 private:
     struct Search {

@@ -325,10 +325,14 @@ int copy_each(Console& console, DriveView& drives, const std::vector<SourceFile>
         const int in = source_file.fd;
         FoundEntry existing;
         struct stat replaced {};
+        // The entry asked about is held (never opened as a file) until the copy takes its
+        // place, so nothing made in its place meanwhile can pass for it.
+        Descriptor held;
         const bool exists = drives.find_entry(target.place, name, existing) == dos_error::none;
         if (exists) {
             name = existing.host_name;
-            if (::fstatat(directory.fd, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0) {
+            held.fd = ::openat(directory.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (held.fd < 0 || ::fstat(held.fd, &replaced) != 0) {
                 console.line("File creation error - " + shown);
                 continue;
             }

@@ -56,6 +56,15 @@ void set_variable(std::vector<std::string>& environment, const std::string& name
     environment.push_back(prefix + value);
 }
 
+// Makes `path` as a new empty file (the user's mode for a new file); its stat in `info`.
+bool made_here(const std::string& path, struct stat& info) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool looked = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    return looked;
+}
+
 std::string log_read_problem(const BoundedRead& read) {
     switch (read.problem) {
     case BoundedRead::Problem::not_regular:
@@ -65,13 +74,20 @@ std::string log_read_problem(const BoundedRead& read) {
     case BoundedRead::Problem::cannot_open:
     case BoundedRead::Problem::read_failed:
         return "The transfer log could not be read: " + words_of(read.error) + ".";
+    case BoundedRead::Problem::replaced:
+        return "The transfer log was replaced during the transfer; its lines were not read.";
     default: return {};
     }
 }
 
 } // namespace
 
-BoundedRead read_bounded(const std::string& path, std::uintmax_t from, std::size_t limit, bool last) {
+static FileIdentity identity_of(const struct stat& info) {
+    return {static_cast<std::uintmax_t>(info.st_dev), static_cast<std::uintmax_t>(info.st_ino)};
+}
+
+BoundedRead read_bounded(const std::string& path, std::uintmax_t from, std::size_t limit, bool last,
+                         const FileIdentity* same_as) {
     // Looked at before it is opened, so a device or a pipe is never even opened...
     struct stat info;
     if (::stat(path.c_str(), &info) != 0)
@@ -84,6 +100,10 @@ BoundedRead read_bounded(const std::string& path, std::uintmax_t from, std::size
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return failed(BoundedRead::Problem::not_regular);
+    }
+    if (same_as && identity_of(info) != *same_as) {
+        ::close(fd);
+        return failed(BoundedRead::Problem::replaced);
     }
     const auto size = static_cast<std::uintmax_t>(info.st_size);
     if (last) from = size > limit ? size - limit : 0;
@@ -124,17 +144,25 @@ DriverReports::DriverReports(const std::map<std::string, std::string>& settings,
         const int error = errno;
         if (found && S_ISREG(info.st_mode)) {
             log_start_ = static_cast<std::uintmax_t>(info.st_size);
-        } else if (found || error != ENOENT) {
+            log_identity_ = identity_of(info);
+        } else if (!found && error == ENOENT && made_here(log_path_, info)) {
+            // Made now, so that the file read back is the one handed over, never one a
+            // received file or anything else put there meanwhile.
+            log_identity_ = identity_of(info);
+        } else {
+            const int why = found ? 0 : errno;
             problem_ = "The DSZLOG you set " +
-                       (found ? std::string("is not a regular file") : "cannot be used (" + words_of(error) + ")") +
+                       (found ? std::string("is not a regular file") : "cannot be used (" + words_of(why) + ")") +
                        "; Quorel used a log of its own.";
             log_path_.clear();
-        } // else the driver makes it
+        }
     }
     if (log_path_.empty() && (user_log == settings.end() || !user_log->second.empty())) {
         int error = 0;
         log_path_ = private_file(directory, "quorel-dszlog", error);
         own_log_ = !log_path_.empty();
+        struct stat info;
+        if (own_log_ && ::stat(log_path_.c_str(), &info) == 0) log_identity_ = identity_of(info);
         if (own_log_)
             set_variable(environment, "DSZLOG", log_path_);
         else
@@ -166,7 +194,7 @@ void DriverReports::collect(ExecResult& result) {
         result.driver_note = last_note_line(note.text);
     }
     if (log_path_.empty()) return;
-    const BoundedRead log = read_bounded(log_path_, log_start_, most_log_bytes);
+    const BoundedRead log = read_bounded(log_path_, log_start_, most_log_bytes, false, &log_identity_);
     if (!log.text.empty()) result.transfer_log = log.text;
     if (result.log_problem.empty()) {
         result.log_problem = log_read_problem(log);

@@ -18,7 +18,7 @@ inline constexpr std::size_t most_log_bytes = 1 << 20;  // read of a run's DSZLO
 inline constexpr std::size_t most_note_bytes = 4 << 10; // read of the note's end
 
 struct BoundedRead {
-    enum class Problem { none, missing, cannot_open, not_regular, too_long, read_failed };
+    enum class Problem { none, missing, cannot_open, not_regular, too_long, read_failed, replaced };
     std::string text;
     Problem problem = Problem::none;
     int error = 0; // errno of cannot_open and read_failed
@@ -26,8 +26,14 @@ struct BoundedRead {
 
 // Reads a regular file without ever blocking: at most `limit` bytes from byte `from` on (or,
 // with `last`, its last `limit` bytes). A longer part is cut after its last whole line and
-// reported too_long. Anything but a regular file is not_regular and is not read.
-BoundedRead read_bounded(const std::string& path, std::uintmax_t from, std::size_t limit, bool last = false);
+// reported too_long. Anything but a regular file is not_regular and is not read; with `same_as`,
+// a file other than that one (its device and inode) is replaced and is not read either.
+struct FileIdentity {
+    std::uintmax_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+BoundedRead read_bounded(const std::string& path, std::uintmax_t from, std::size_t limit, bool last = false,
+                         const FileIdentity* same_as = nullptr);
 
 // The report files of one driver run, from before the run to after it.
 class DriverReports {
@@ -52,6 +58,7 @@ private:
     std::string log_path_;
     bool own_log_ = false;
     std::uintmax_t log_start_ = 0;
+    FileIdentity log_identity_; // the very file handed to the driver
     std::string note_path_;
     std::string problem_; // found before the run
 };

@@ -12,9 +12,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace quorel {
@@ -96,41 +101,111 @@ int open_listed_file(DriveView& drives, const DirectoryPlace& place, const std::
     return fd;
 }
 
+namespace {
+
+// What the reading thread hands over. It reads its own duplicate of the source, so when the
+// copy gives it up (a read that never returns), it ends on its own once the read does return,
+// touching nothing of the copy's.
+struct Reading {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::vector<char>> chunks;
+    bool ended = false;     // the source is read to its end, or failed
+    int error = 0;          // the errno of the read that failed
+    bool abandoned = false; // the copy is over: read no more
+};
+
+void read_source(int fd, const std::shared_ptr<Reading>& reading) {
+    constexpr std::size_t most_waiting = 4;
+    for (;;) {
+        std::vector<char> chunk(1 << 16);
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        const int error = got < 0 ? errno : 0;
+        if (got < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+            pollfd wait{fd, POLLIN, 0};
+            ::poll(&wait, 1, 40);
+        }
+        std::unique_lock<std::mutex> hold(reading->lock);
+        if (reading->abandoned)
+            break;
+        if (got > 0) {
+            chunk.resize(static_cast<std::size_t>(got));
+            reading->chunks.push_back(std::move(chunk));
+            reading->changed.notify_all();
+            reading->changed.wait(hold, [&] { return reading->abandoned || reading->chunks.size() < most_waiting; });
+            if (reading->abandoned)
+                break;
+        } else if (got == 0 || (error != EINTR && error != EAGAIN && error != EWOULDBLOCK)) {
+            reading->ended = true;
+            reading->error = error;
+            reading->changed.notify_all();
+            break;
+        }
+    }
+    ::close(fd);
+}
+
+} // namespace
+
 CopyOutcome copy_stream(int in, int out, const CopyWatch& watch) {
     using clock = std::chrono::steady_clock;
     constexpr auto look_every = std::chrono::milliseconds(40);
     const auto stall = std::chrono::milliseconds(watch.stall_ms);
-    std::vector<char> buffer(1 << 16);
+    const int source = ::fcntl(in, F_DUPFD_CLOEXEC, 0);
+    if (source < 0)
+        return {CopyEnd::read_failed, errno};
+    auto reading = std::make_shared<Reading>();
+    std::thread reader(read_source, source, reading);
     auto last_data = clock::now();
     auto last_look = last_data - look_every;
-    for (;;) {
+    CopyOutcome outcome;
+    for (bool over = false; !over;) {
         const auto now = clock::now();
         if (now - last_look >= look_every) {
             last_look = now;
             if (watch.between)
                 watch.between();
-            if (watch.stop_asked && watch.stop_asked())
-                return {CopyEnd::stopped, 0};
+            if (watch.stop_asked && watch.stop_asked()) {
+                outcome = {CopyEnd::stopped, 0};
+                break;
+            }
         }
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got > 0) {
+        std::deque<std::vector<char>> chunks;
+        {
+            std::unique_lock<std::mutex> hold(reading->lock);
+            reading->changed.wait_for(hold, look_every, [&] { return reading->ended || !reading->chunks.empty(); });
+            chunks.swap(reading->chunks);
+            if (reading->ended && chunks.empty()) {
+                outcome = {reading->error ? CopyEnd::read_failed : CopyEnd::copied, reading->error};
+                over = true;
+            }
+            reading->changed.notify_all();
+        }
+        for (const auto& chunk : chunks) {
             std::size_t written = 0;
-            if (const int error = write_full(out, buffer.data(), static_cast<std::size_t>(got), written))
-                return {CopyEnd::write_failed, error};
-            last_data = clock::now();
-            continue;
+            if (const int error = write_full(out, chunk.data(), chunk.size(), written)) {
+                outcome = {CopyEnd::write_failed, error};
+                over = true;
+                break;
+            }
         }
-        if (got == 0)
-            return {CopyEnd::copied, 0};
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return {CopyEnd::read_failed, errno};
-        if (clock::now() - last_data >= stall)
-            return {CopyEnd::stalled, 0};
-        pollfd wait{in, POLLIN, 0};
-        ::poll(&wait, 1, static_cast<int>(look_every.count()));
+        if (!chunks.empty())
+            last_data = clock::now();
+        else if (!over && clock::now() - last_data >= stall) {
+            outcome = {CopyEnd::stalled, 0};
+            over = true;
+        }
     }
+    {
+        std::lock_guard<std::mutex> hold(reading->lock);
+        reading->abandoned = true;
+        reading->changed.notify_all();
+    }
+    if (outcome.end == CopyEnd::copied || outcome.end == CopyEnd::read_failed)
+        reader.join(); // it has ended
+    else
+        reader.detach(); // it may be in a read that does not return; it ends when the read does
+    return outcome;
 }
 
 int CopyOutput::open(int dir_fd, int& error, bool hidden_name) {
@@ -210,10 +285,12 @@ int CopyOutput::put_over(const std::string& name, const struct stat& expected) {
             return e;
         unnamed_ = false;
     }
+    // The kind too, should the caller not hold the entry: a FIFO or a link made at once in a
+    // removed file's place can get its inode number.
     auto is_expected = [&](const char* entry) {
         struct stat now;
         return ::fstatat(dir_fd_, entry, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == expected.st_dev &&
-               now.st_ino == expected.st_ino;
+               now.st_ino == expected.st_ino && (now.st_mode & S_IFMT) == (expected.st_mode & S_IFMT);
     };
     // Exchanged in one step, the old entry is looked at where the copy stood: only the entry
     // the user agreed to lose is removed, anything swapped in meanwhile is put back.

@@ -36,7 +36,8 @@ struct CopyOutcome {
     int error = 0; // the errno of a failed read or write
 };
 
-// Copies everything `in` gives into `out`.
+// Copies everything `in` gives into `out`. The reading is done by a thread of its own, so
+// even a read that never returns (a file system that hangs) is given up after `stall_ms`.
 CopyOutcome copy_stream(int in, int out, const CopyWatch& watch);
 
 // The file being written in the destination directory, until it is put in place.
@@ -50,8 +51,8 @@ public:
     // 0, else the errno (EEXIST when something took the name meanwhile).
     int put_new(const std::string& name);
     // Puts the written file in place of `name`, which must still be the entry `expected` (its
-    // device and inode, not followed through a link): otherwise nothing is replaced and the
-    // result is EEXIST. 0, else the errno.
+    // device, inode and kind, not followed through a link): otherwise nothing is replaced and
+    // the result is EEXIST. 0, else the errno.
     int put_over(const std::string& name, const struct stat& expected);
     // Drops what was written (when it was not put in place).
     void discard();

@@ -23,7 +23,8 @@ std::vector<std::string> DosPrograms::child_environment() const {
     return out;
 }
 
-ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::string>& args) {
+ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::string>& args,
+                             std::optional<std::size_t> picked) {
     int drive = drives_->current_drive();
     const DirectoryPlace& place = drives_->current_place(drive);
     std::string directory = drives_->host_path(place);
@@ -57,7 +58,8 @@ ExecResult DosPrograms::exec(std::string_view name, const std::vector<std::strin
     launch.arguments.insert(launch.arguments.end(), args.begin(), args.end());
     launch.working_directory = directory;
     launch.environment = child_environment();
-    if (auto named = entries_->named_file(args)) {
+    // The picked file as the launch names it, never guessed from the arguments.
+    if (auto named = picked && *picked < args.size() ? entries_->named_file(args[*picked]) : std::nullopt) {
         launch.environment.push_back(std::string(named_file_dos_variable) + "=" + named->dos_path);
         launch.environment.push_back(std::string(named_file_host_variable) + "=" + named->host_path);
         launch.environment.push_back(std::string(named_file_id_variable) + "=" + named->id);

@@ -12,6 +12,7 @@
 #include "platform/video.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,7 @@ public:
     DosPrograms(const DosPrograms&) = delete;
     DosPrograms& operator=(const DosPrograms&) = delete;
 
-    ExecResult exec(std::string_view name, const std::vector<std::string>& args);
+    ExecResult exec(std::string_view name, const std::vector<std::string>& args, std::optional<std::size_t> picked);
     ExecResult run_shell(std::string_view program, std::string_view argv0);
     void run_command(std::string_view command_line);
 

@@ -49,6 +49,8 @@ TEST(DosName, DirectoriesShowUpperCaseNamesOrStableAliases) {
         {{"document one.txt", "docume~1.txt"}, {"DOCUME~2.TXT", "DOCUME~1.TXT"}},
         // Nor the host name of a file that itself shows an alias.
         {{"AB~1", "a b", "ab~1"}, {"AB~1~1", "AB~2", "AB~1~2"}},
+        // Nor another entry's host name, which a lookup takes first: AB and ab pass AB~1 by.
+        {{"AB", "AB~1", "ab", "ab~1"}, {"AB~2", "AB~1~1", "AB~3", "AB~1~2"}},
         {{"caf\xC3\xA9.txt"}, {"CAF_~1.TXT"}},
         {{"a+b.c"}, {"A_B~1.C"}},
         {{"x.longext"}, {"X~1.LON"}},

@@ -63,11 +63,30 @@ struct CopyAttack : DosFixture {
         machine.video = Video{};
         dos().run_command(command);
     }
+    // Lists nothing, asks "Overwrite ..." and, while it waits, swaps C:\NEW.TXT for what
+    // `swap` makes in its place: nothing of it is read.
+    void swapped_in_place_stays_unread(const char* what, const std::function<void(const fs::path&)>& swap);
 };
+
+void CopyAttack::swapped_in_place_stays_unread(const char* what, const std::function<void(const fs::path&)>& swap) {
+    fs::remove_all(c / "new.txt");
+    write_file(c / "new.txt", "listed");
+    write_file(d / "new.txt", "old");
+    machine.keyboard.then([&] {
+        fs::remove(c / "new.txt");
+        swap(c / "new.txt");
+    });
+    machine.keyboard.type("y");
+    run("copy \\NEW.TXT D:");
+    EXPECT_EQ(output(), (Lines{"Overwrite D:NEW.TXT (Yes/No)?Y", "File not found - NEW.TXT", none_copied})) << what;
+    EXPECT_EQ(read_file(d / "new.txt"), "old") << what;
+    EXPECT_EQ(files_in(d), Lines{"new.txt"}) << what;
+    EXPECT_FALSE(holds_secret(d)) << what;
+}
 
 // While "Overwrite ... (Yes/No)?" waits, the named source is swapped for something else.
 TEST_F(CopyAttack, ASourceSwappedWhileTheQuestionWaitsIsNotRead) {
-    struct Case {
+    const struct {
         const char* what;
         std::function<void(const fs::path&)> swap;
     } cases[] = {
@@ -75,20 +94,24 @@ TEST_F(CopyAttack, ASourceSwappedWhileTheQuestionWaitsIsNotRead) {
         {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
         {"another file", [](const fs::path& p) { write_file(p, "another file"); }},
     };
-    for (const auto& k : cases) {
-        fs::remove_all(c / "new.txt");
-        write_file(c / "new.txt", "listed");
-        write_file(d / "new.txt", "old");
-        machine.keyboard.then([&] {
-            fs::remove(c / "new.txt");
-            k.swap(c / "new.txt");
+    for (const auto& k : cases)
+        swapped_in_place_stays_unread(k.what, k.swap);
+    // Mounted over the name (as root only): a device, and a file from outside the drive.
+    if (::geteuid() != 0)
+        return;
+    const struct {
+        const char* what;
+        fs::path bound;
+    } mounts[] = {{"/dev/zero bound over it", "/dev/zero"}, {"a file outside bound over it", outside / "secret.txt"}};
+    for (const auto& m : mounts) {
+        bool mounted = false;
+        swapped_in_place_stays_unread(m.what, [&](const fs::path& p) {
+            write_file(p, "");
+            mounted = ::mount(m.bound.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) == 0;
         });
-        machine.keyboard.type("y");
-        run("copy \\NEW.TXT D:");
-        EXPECT_EQ(output(), (Lines{"Overwrite D:NEW.TXT (Yes/No)?Y", "File not found - NEW.TXT", none_copied})) << k.what;
-        EXPECT_EQ(read_file(d / "new.txt"), "old") << k.what;
-        EXPECT_EQ(files_in(d), Lines{"new.txt"}) << k.what;
-        EXPECT_FALSE(holds_secret(d)) << k.what;
+        EXPECT_TRUE(mounted) << m.what;
+        if (mounted)
+            ::umount((c / "new.txt").c_str());
     }
 }
 
@@ -150,6 +173,38 @@ TEST_F(CopyAttack, OnlyRegularFilesAreOverwritten) {
     EXPECT_EQ(files_in(d), expected);
 }
 
+// While "Overwrite ... (Yes/No)?" waits, the destination is swapped for a FIFO or a link out of
+// the drive: what was asked about is gone, and what took its name stays as it is.
+TEST_F(CopyAttack, ADestinationSwappedWhileTheQuestionWaitsIsNotReplaced) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> swap;
+        bool fifo;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }, true},
+        {"a link out of the drive", [&](const fs::path& p) { fs::create_symlink(outside / "secret.txt", p); }, false},
+    };
+    write_file(c / "new.txt", "new");
+    for (const auto& k : cases) {
+        fs::remove(d / "new.txt");
+        write_file(d / "new.txt", "old");
+        machine.keyboard.then([&] {
+            fs::remove(d / "new.txt");
+            k.swap(d / "new.txt");
+        });
+        machine.keyboard.type("y");
+        run("copy \\NEW.TXT D:");
+        EXPECT_EQ(output(), (Lines{"Overwrite D:NEW.TXT (Yes/No)?Y", "File creation error - D:NEW.TXT",
+                                   "The partial copy was removed", none_copied}))
+            << k.what;
+        struct stat st;
+        ASSERT_EQ(::lstat((d / "new.txt").c_str(), &st), 0) << k.what;
+        EXPECT_TRUE(k.fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << k.what;
+        EXPECT_EQ(files_in(d), Lines{"new.txt"}) << k.what;
+        EXPECT_EQ(read_file(outside / "secret.txt"), "the secret") << k.what;
+    }
+}
+
 // A directory that is another file system's mount point is no directory of the drive: the
 // copy is refused before anything is written, beside it or in it.
 TEST_F(CopyAttack, AMountPointAsDestinationIsRefusedBeforeAnythingIsWritten) {
@@ -208,6 +263,16 @@ TEST(CopyStream, ASourceThatGivesNoMoreIsGivenUpAndTheUserIsHeard) {
     EXPECT_LT(took, std::chrono::seconds(5));
     char got[8] = {};
     EXPECT_EQ(::read(out[0], got, sizeof got), 4);
+
+    // A read that does not return at all (a pipe that blocks stands for a file system that
+    // hangs) is given up as well.
+    int blocking[2];
+    ASSERT_EQ(::pipe(blocking), 0);
+    const auto blocked_start = std::chrono::steady_clock::now();
+    EXPECT_EQ(copy_stream(blocking[0], out[1], watch).end, CopyEnd::stalled);
+    EXPECT_LT(std::chrono::steady_clock::now() - blocked_start, std::chrono::seconds(5));
+    ::close(blocking[1]); // the reading given up ends with its read
+    ::close(blocking[0]);
 
     int looks = 0;
     watch.stall_ms = 60'000;

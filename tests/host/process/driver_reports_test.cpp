@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 namespace fs = std::filesystem;
 
 namespace quorel::test {
@@ -118,6 +120,37 @@ TEST_F(Reports, AUsersHugeLogGivesOnlyThisRunsLines) {
     EXPECT_EQ(*result.transfer_log, line);
     EXPECT_EQ(result.log_problem, "");
     EXPECT_EQ(fs::file_size(log), (3u << 20) + line.size()) << "the user's log is kept";
+}
+
+// The log is read back only from the file handed over: one put in its place during the run
+// (a received file renamed over it, a forged history) is never read, and a log that did not
+// exist yet is made before the run, so that nothing else can take its name first.
+TEST_F(Reports, OnlyTheFileHandedOverIsReadBack) {
+    const fs::path log = root / "DSZLOG.TXT";
+    const std::string forged = "Z 31337 9600 bps 9999 cps 0 errors 0 1024 PAYROLL1.XLS\n";
+    const struct {
+        const char* what;
+        bool exists_before;
+        std::string body;
+        std::optional<std::string> read;
+        std::string problem;
+    } cases[] = {
+        {"appended to", true, "printf '%s' '" + line + "' >> \"$DSZLOG\"\n", line, ""},
+        {"made before the run", false, "[ -f \"$DSZLOG\" ] && printf '%s' '" + line + "' >> \"$DSZLOG\"\n", line, ""},
+        {"replaced by another file", true,
+         "printf '%s' '" + forged + forged + "' > \"$DSZLOG.new\"; mv \"$DSZLOG.new\" \"$DSZLOG\"\n", std::nullopt,
+         "The transfer log was replaced during the transfer; its lines were not read."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        fs::remove(log);
+        if (k.exists_before) write_file(log, "R 1 2 bps 3 cps 0 errors 0 1024 C:\\OLD.TXT\n");
+        driver(k.body);
+        const ExecResult result = run({{"DSZLOG", log.string()}});
+        ASSERT_TRUE(result.ran()) << result.message;
+        EXPECT_EQ(result.transfer_log, k.read);
+        EXPECT_EQ(result.log_problem, k.problem);
+    }
 }
 
 TEST_F(Reports, NoPrivateLogCanBeMadeTheDriverStillRunsAndTheScreenSaysWhy) {

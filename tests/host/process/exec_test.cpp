@@ -68,7 +68,7 @@ TEST_F(Exec, InstalledDriverRunsWhenTheDirectoryHasNone) {
         const char* program; // "own/NAME" or "installed/NAME"; empty for a refusal
         const char* message;
     } cases[] = {
-        {"none of its own", {}, {{"DSZ", true}, {"quorel-driver.bash", false}}, true, Outcome::ran, "installed/DSZ", ""},
+        {"none of its own", {}, {{"DSZ", true}, {"README.TXT", false}}, true, Outcome::ran, "installed/DSZ", ""},
         {"the rule in the installed directory", {}, {{"dsz", true}, {"Dsz.Exe", true}}, true, Outcome::ran, "installed/Dsz.Exe", ""},
         {"its own comes first", {{"dsz", true}}, {{"DSZ.COM", true}}, true, Outcome::ran, "own/dsz", ""},
         {"its own, not runnable, is not passed over", {{"DSZ.COM", false}}, {{"DSZ", true}}, true,
