@@ -5,6 +5,7 @@ import os
 import random
 
 TREE_DIRS = 100_000
+MILLION = 1_000_000
 FILES = 100_000
 CROWDED_ENTRIES = 1_000_000
 
@@ -33,9 +34,9 @@ def _name(rng, i):
     return _varied_name(rng, i, "a long directory name", "Mixed.Case")
 
 
-def tree(data):
-    """100,000 directories of varied depth and fan-out, one directory with 3,000 siblings."""
-    root = os.path.join(data, "tree")
+def tree(data, count=TREE_DIRS, name="tree"):
+    """`count` directories of varied depth and fan-out, one directory with 3,000 siblings."""
+    root = os.path.join(data, name)
     if _done(root):
         return root
     os.makedirs(root, exist_ok=True)
@@ -49,16 +50,17 @@ def tree(data):
         made += 1
     frontier = [root]
     i = 3000
-    while made < TREE_DIRS:
+    mkdir = os.mkdir
+    while made < count:
         parent = rng.choice(frontier)
         fan = rng.randint(1, 12)
         for _ in range(fan):
-            if made >= TREE_DIRS:
+            if made >= count:
                 break
             path = os.path.join(parent, _name(rng, i))
             i += 1
             try:
-                os.mkdir(path)
+                mkdir(path)
             except FileExistsError:
                 continue
             made += 1
@@ -118,16 +120,29 @@ def depth_stats(root):
     return count, (total / count if count else 0), deepest
 
 
+def average_name(names):
+    return sum(len(n) for n in names) / max(1, len(names))
+
+
+def one_file(data):
+    """A directory of one file: the file list's base memory."""
+    root = os.path.join(data, "one-file")
+    os.makedirs(root, exist_ok=True)
+    open(os.path.join(root, "ONE.TXT"), "w").close()
+    return root
+
+
 def empty_tree(data):
     root = os.path.join(data, "empty-tree")
     os.makedirs(root, exist_ok=True)
     return root
 
 
-def files(data, depth=0):
-    """100,000 files of varied sizes and dates in one directory (sparse, so cheap on disk),
+def files(data, depth=0, count=FILES):
+    """`count` files of varied sizes and dates in one directory (sparse, so cheap on disk),
     `depth` levels below the folder's top."""
-    top = os.path.join(data, "files" if depth == 0 else f"files-{depth}-deep")
+    top = os.path.join(data, ("files" if depth == 0 else f"files-{depth}-deep") +
+                       ("" if count == FILES else f"-{count}"))
     root = top
     for level in range(depth):
         root = os.path.join(root, f"LEVEL{level:03d}")
@@ -136,16 +151,24 @@ def files(data, depth=0):
     os.makedirs(root, exist_ok=True)
     rng = random.Random(2)
     exts = ["TXT", "ZIP", "EXE", "DOC", "C", "H", "", "ARC", "GIF"]
-    for i in range(FILES):
-        ext = rng.choice(exts)
-        name = f"F{i:07d}" + (f".{ext}" if ext else "")
-        if rng.random() < 0.05:
-            name = f"long file name {i}.text"
-        path = os.path.join(root, name)
-        with open(path, "wb") as f:
-            f.truncate(rng.randint(0, 5_000_000))
-        t = rng.randint(315_532_800, 1_780_000_000)
-        os.utime(path, (t, t))
+    # Made relative to the directory's descriptor, four calls a file: a million take seconds.
+    flags = os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC
+    where = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for i in range(count):
+            ext = rng.choice(exts)
+            name = f"F{i:07d}" + (f".{ext}" if ext else "")
+            if rng.random() < 0.05:
+                name = f"long file name {i}.text"
+            fd = os.open(name, flags, 0o644, dir_fd=where)
+            try:
+                os.ftruncate(fd, rng.randint(0, 5_000_000))
+                t = rng.randint(315_532_800, 1_780_000_000)
+                os.utime(fd, (t, t))
+            finally:
+                os.close(fd)
+    finally:
+        os.close(where)
     _mark(top)
     return top, root
 

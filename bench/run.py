@@ -65,6 +65,7 @@ class Bench:
         self.scan_tool = os.path.join(self.build, "bench", "quorel-bench-scan")
         self.here = HERE
         self.rows = []
+        self.mounted = []
         # Even `quorel x` needs a port that is there: an idle pseudo-terminal stands for COM1.
         self._line_master, self._line_slave = os.openpty()
         self.line = os.ttyname(self._line_slave)
@@ -90,7 +91,8 @@ class Bench:
             f.write(config_bytes(letters, "C:", "C:"))
         return d
 
-    def add(self, figure, unit, quorel, peer, goal, lower_is_better=True, goal_kind="ratio", note=""):
+    def add(self, figure, unit, quorel, peer, goal, lower_is_better=True, goal_kind="ratio", note="",
+            met_also=True):
         q = summary(quorel) if quorel else None
         p = summary(peer) if peer else None
         ratio = None
@@ -102,7 +104,7 @@ class Bench:
             value = q["median"] if q else None
         met = None
         if value is not None:
-            met = value <= goal if lower_is_better else value >= goal
+            met = (value <= goal if lower_is_better else value >= goal) and met_also
         self.rows.append({"figure": figure, "unit": unit, "quorel": q, "peer": p, "ratio": ratio,
                           "goal": ("<= " if lower_is_better else ">= ") + f"{goal:g}" +
                           ("" if goal_kind == "ratio" else " " + unit),
@@ -117,59 +119,96 @@ class Bench:
             p.append(time_command(peer_argv))
         return q, p
 
-    def scan_report(self, path):
-        out = subprocess.run([self.scan_tool, "tree", path, "--report"], capture_output=True, text=True,
+    def scan_report(self, *argv):
+        out = subprocess.run([self.scan_tool, *argv, "--report"], capture_output=True, text=True,
                              check=True).stdout
         fields = dict(kv.split("=") for kv in out.split())
-        return int(fields["maxrss_kb"]) * 1024, int(fields["directories"])
+        return int(fields["maxrss_kb"]) * 1024, fields
+
+    # A tmpfs of its own for the million directories when root, so the tree is made in memory
+    # and gone after the run; else a folder of the data directory.
+    def million_tree(self):
+        where = os.path.join(self.data, "tmpfs")
+        os.makedirs(where, exist_ok=True)
+        if os.geteuid() == 0 and not os.path.ismount(where):
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1g,nr_inodes=2m,mode=0755", "tmpfs", where],
+                           check=True)
+            self.mounted.append(where)
+        on = "tmpfs" if os.path.ismount(where) else "disk: not root, no tmpfs"
+        return f"1,000,000 directories ({on})", datagen.tree(where, datagen.MILLION, "million")
+
+    def unmount(self):
+        for where in self.mounted:
+            subprocess.run(["umount", where], check=False)
+        self.mounted.clear()
 
     def tree_scan(self):
-        trees = [("shallow tree, 100,000 directories", datagen.tree(self.data)),
-                 ("deep tree, 100,000 directories", datagen.deep_tree(self.data)),
-                 ("this machine's /usr", "/usr")]
         if not os.path.exists(self.scan_tool):
-            self.add("Tree scan", "s", None, None, 1.2, note="scan tool not built")
+            self.add("Tree scan", "s", None, None, 0.5, note="scan tool not built")
             return
-        base, _ = self.scan_report(datagen.empty_tree(self.data))
-        for label, tree in trees:
-            if not os.path.isdir(tree):
-                self.add(f"Tree scan, {label}", "s", None, None, 1.2, note=f"{tree} missing")
-                continue
-            q, f = self.side_by_side([self.scan_tool, "tree", tree], ["find", tree, "-xdev", "-type", "d"])
-            # The directories the tree must hold: those find lists, less the hidden ones (a dot).
-            listed = subprocess.run(["find", tree, "-xdev", "-name", ".*", "-prune", "-o", "-type", "d", "-print0"],
-                                    capture_output=True, check=True).stdout.split(b"\0")
-            listed = [d for d in listed if d]
-            full, count = self.scan_report(tree)
-            _, average, deepest = datagen.depth_stats(tree) if tree != "/usr" else (0, 0, 0)
-            shape = f"; depth averages {average:.0f}, reaches {deepest}" if deepest else ""
-            self.add(f"Tree scan, {label} (vs find -xdev -type d)", "s", q, f, 1.2,
-                     note=f"{count} directories found, {len(listed)} not hidden by find{shape}")
-            # Memory: peak resident memory over the empty tree's, per directory.
-            name_bytes = sum(len(os.path.basename(d)) for d in listed[1:])
-            per_dir = (full - base) / count
-            average_name = name_bytes / max(1, len(listed) - 1)
-            self.add(f"Peak memory per directory, {label}", "bytes", [per_dir], None, 100 + average_name,
-                     goal_kind="absolute", note=f"goal 100 + the average host name ({average_name:.1f})")
+        trees = [lambda: ("shallow tree, 100,000 directories", datagen.tree(self.data)),
+                 lambda: ("deep tree, 100,000 directories", datagen.deep_tree(self.data)),
+                 lambda: ("this machine's /usr", "/usr"),
+                 self.million_tree]
+        base, _ = self.scan_report("tree", datagen.empty_tree(self.data))
+        try:
+            for make in trees:
+                label, tree = make()
+                if not os.path.isdir(tree):
+                    self.add(f"Tree scan, {label}", "s", None, None, 0.5, note=f"{tree} missing")
+                    continue
+                self.one_tree(label, tree, base)
+        finally:
+            self.unmount()
+
+    def one_tree(self, label, tree, base):
+        q, f = self.side_by_side([self.scan_tool, "tree", tree], ["find", tree, "-xdev", "-type", "d"])
+        # The directories the tree must hold: those find lists, less the hidden ones (a dot).
+        listed = subprocess.run(["find", tree, "-xdev", "-name", ".*", "-prune", "-o", "-type", "d", "-print0"],
+                                capture_output=True, check=True).stdout.split(b"\0")
+        listed = [d for d in listed if d]
+        full, fields = self.scan_report("tree", tree)
+        count = int(fields["directories"])
+        _, average, deepest = datagen.depth_stats(tree) if tree != "/usr" else (0, 0, 0)
+        shape = f"; depth averages {average:.0f}, reaches {deepest}" if deepest else ""
+        same = count == len(listed)
+        self.add(f"Tree scan, {label} (vs find -xdev -type d)", "s", q, f, 0.5,
+                 note=f"{count} directories found, {len(listed)} not hidden by find"
+                      f"{'' if same else ' (NOT the same)'}{shape}", met_also=same)
+        # Memory: peak resident memory over the empty tree's, per directory.
+        per_dir = (full - base) / count
+        name = datagen.average_name([os.path.basename(d) for d in listed[1:]])
+        self.add(f"Peak memory per directory, {label}", "bytes", [per_dir], None, 32 + name,
+                 goal_kind="absolute", note=f"goal 32 + the average host name ({name:.1f})")
 
     def file_list(self):
         if not os.path.exists(self.scan_tool):
-            self.add("File list, 100,000 files", "s", None, None, 1.0, note="scan tool not built")
+            self.add("File list", "s", None, None, 0.5, note="scan tool not built")
             return
+        base, _ = self.scan_report("files", datagen.one_file(self.data))
+        for depth, count in ((0, datagen.FILES), (100, datagen.FILES), (0, datagen.MILLION)):
+            self.one_file_list(depth, count, base)
+
+    def one_file_list(self, depth, count, base):
         orders = [("name", 21, []), ("extension", 22, ["-X"]), ("size", 23, ["-S"]), ("date", 24, ["-t"])]
-        for depth in (0, 100):
-            top, files = datagen.files(self.data, depth)
-            dos_path = "".join(f"\\LEVEL{level:03d}" for level in range(depth))
-            where = "" if depth == 0 else f", {depth} levels deep"
-            for label, key, ls_flags in orders:
-                for reverse in (False, True):
-                    qargs = [self.scan_tool, "files", top, "--sort", str(key), "--in", dos_path or "\\"] + \
-                        (["--reverse"] if reverse else [])
-                    largs = ["ls", "-l"] + ls_flags + (["-r"] if reverse else []) + [files]
-                    q, lsr = self.side_by_side(qargs, largs)
-                    flags = " ".join(ls_flags + (["-r"] if reverse else []))
-                    self.add(f"File list by {label}{' reversed' if reverse else ''}{where} (vs ls -l {flags})",
-                             "s", q, lsr, 1.0)
+        top, files = datagen.files(self.data, depth, count)
+        dos_path = "".join(f"\\LEVEL{level:03d}" for level in range(depth)) or "\\"
+        where = f"{count:,} files" + ("" if depth == 0 else f", {depth} levels deep")
+        for label, key, ls_flags in orders:
+            for reverse in (False, True):
+                qargs = [self.scan_tool, "files", top, "--sort", str(key), "--in", dos_path] + \
+                    (["--reverse"] if reverse else [])
+                largs = ["ls", "-l"] + ls_flags + (["-r"] if reverse else []) + [files]
+                q, lsr = self.side_by_side(qargs, largs)
+                flags = " ".join(ls_flags + (["-r"] if reverse else []))
+                self.add(f"File list, {where}, by {label}{' reversed' if reverse else ''} (vs ls -l {flags})",
+                         "s", q, lsr, 0.5)
+        full, fields = self.scan_report("files", top, "--in", dos_path)
+        listed = int(fields["files"])
+        per_entry = (full - base) / listed
+        name = datagen.average_name(os.listdir(files))
+        self.add(f"Peak memory per entry, file list, {where}", "bytes", [per_entry], None, 120 + name,
+                 goal_kind="absolute", note=f"goal 120 + the average host name ({name:.1f}); {listed} listed")
 
     # --- 4 to 6: the program in a pseudo-terminal --------------------------------------------------
     def start(self, cwd, drives, args=("x",), **env):
@@ -495,7 +534,7 @@ while at < size:
     def report(self, path):
         with open(path, "w") as f:
             json.dump(self.rows, f, indent=2)
-        print(f"{'figure':<66} {'quorel':>16} {'peer':>16} {'ratio':>6} {'goal':>10}  met")
+        print(f"{'figure':<84} {'quorel':>16} {'peer':>16} {'ratio':>6} {'goal':>10}  met")
         missed = []
         for r in self.rows:
             def fmt(x):
@@ -504,7 +543,7 @@ while at < size:
                 return f"{x['median']:.4g} [{x['min']:.3g}-{x['max']:.3g}]"
             ratio = f"{r['ratio']:.2f}" if r["ratio"] is not None else "-"
             met = {True: "yes", False: "NO", None: "-"}[r["met"]]
-            print(f"{r['figure'][:66]:<66} {fmt(r['quorel']):>16} {fmt(r['peer']):>16} {ratio:>6} {r['goal']:>10}  {met}"
+            print(f"{r['figure'][:84]:<84} {fmt(r['quorel']):>16} {fmt(r['peer']):>16} {ratio:>6} {r['goal']:>10}  {met}"
                   + (f"   ({r['unit']}; {r['note']})" if r["note"] else f"   ({r['unit']})"))
             if r["met"] is False:
                 missed.append(r["figure"])

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 using namespace quorel;
@@ -32,18 +33,19 @@ std::vector<std::string> host_names_from(std::string_view input) {
 void check_table(const NameTable& table, std::string_view input) {
     std::set<std::string> shown_upper;
     for (const NameEntry& e : table.entries) {
-        fuzz::check(is_dos_name(e.dos), "\"" + e.host + "\" is shown as \"" + e.dos + "\", not an 8.3 name", input);
-        fuzz::check(shown_upper.insert(dos_upper(e.dos)).second, "two names are shown as \"" + e.dos + "\"", input);
-        fuzz::check(find_name(table, e.dos) == &e, "looking up \"" + e.dos + "\" misses \"" + e.host + "\"", input);
-        fuzz::check(find_name(table, e.host) == &e, "looking up \"" + e.host + "\" misses it", input);
+        const std::string host(e.host), dos(e.dos);
+        fuzz::check(is_dos_name(e.dos), "\"" + host + "\" is shown as \"" + dos + "\", not an 8.3 name", input);
+        fuzz::check(shown_upper.insert(dos_upper(e.dos)).second, "two names are shown as \"" + dos + "\"", input);
+        fuzz::check(find_name(table, e.dos) == &e, "looking up \"" + dos + "\" misses \"" + host + "\"", input);
+        fuzz::check(find_name(table, e.host) == &e, "looking up \"" + host + "\" misses it", input);
         if (is_dos_name(e.host)) {
             const bool twin = std::any_of(table.entries.begin(), table.entries.end(), [&](const NameEntry& other) {
                 return &other != &e && equal_ignoring_case(other.host, e.host);
             });
-            if (!twin) fuzz::check(e.dos == dos_upper(e.host), "\"" + e.host + "\" is not shown as itself", input);
+            if (!twin) fuzz::check(e.dos == dos_upper(e.host), "\"" + host + "\" is not shown as itself", input);
         }
-        fuzz::check(matches_dos_pattern("*.*", e.dos), "\"*.*\" does not match \"" + e.dos + "\"", input);
-        fuzz::check(matches_dos_pattern(e.dos, e.dos), "\"" + e.dos + "\" does not match itself", input);
+        fuzz::check(matches_dos_pattern("*.*", e.dos), "\"*.*\" does not match \"" + dos + "\"", input);
+        fuzz::check(matches_dos_pattern(e.dos, e.dos), "\"" + dos + "\" does not match itself", input);
     }
 }
 
@@ -54,10 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> hosts = host_names_from(input);
 
     std::vector<std::string_view> views(hosts.begin(), hosts.end());
-    const std::vector<std::string> shown = dos_names_for(views);
+    const std::vector<ShortName> shown = dos_names_for(views);
     fuzz::check(shown.size() == hosts.size(), "not one shown name for each host name", input);
     NameTable table;
-    for (std::size_t i = 0; i < hosts.size(); ++i) table.entries.push_back(NameEntry{hosts[i], shown[i], 0});
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        NameEntry e{hosts[i]};
+        std::memcpy(e.dos, shown[i].text, sizeof e.dos);
+        table.entries.push_back(e);
+    }
     check_table(table, input);
 
     // A pattern from the input matches without reading outside its strings.

@@ -41,8 +41,8 @@ void close_browser_screen(Kit& kit);
 void scan_tree(BrowserView& view);
 
 // Tree window positions; the tree window has no frame.
-void draw_tree_line(Kit& kit, int row, const DirectoryNode* node, bool highlighted);
-void draw_tree(Kit& kit, const DirectoryNode* first);
+void draw_tree_line(Kit& kit, const DirectoryTree& tree, int row, const DirectoryNode* node, bool highlighted);
+void draw_tree(Kit& kit, const DirectoryTree& tree, const DirectoryNode* first);
 
 // A left click on a list's lines, as a move of its highlight: `distance` 0 is on the highlight.
 struct LineStep {

@@ -6,6 +6,7 @@
 #include "platform/dos.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,31 +14,39 @@
 
 namespace quorel {
 
+// A node's place in its tree: the order it was made in.
+using NodeIndex = std::uint32_t;
+inline constexpr NodeIndex no_node = 0xFFFFFFFFu;
+
+// 32 bytes: a tree of a million directories holds 32 MB of nodes.
 struct DirectoryNode {
     char name[13]{}; // DOS name or alias; "\" for the root
-    DirectoryNode* next = nullptr;
-    DirectoryNode* previous = nullptr;
-    DirectoryNode* parent = nullptr;
-    DirectoryNode* first_child = nullptr;
+    NodeIndex next = no_node;
+    NodeIndex previous = no_node;
+    NodeIndex parent = no_node;
+    NodeIndex first_child = no_node;
 };
+static_assert(sizeof(DirectoryNode) == 32);
 
-// Owns every node of one scan. Nodes are carved from blocks, so a tree of many thousands of
-// directories costs little more than the nodes themselves and is released in one step.
+// Owns every node of one scan. Nodes are carved from blocks that never move, so a node's
+// address holds while the tree does, and the tree is released in one step.
 struct DirectoryTree {
-    DirectoryNode* root = nullptr;
+    DirectoryNode* root = nullptr; // the node of index 0
     std::size_t directory_count = 0; // the root included
     std::vector<std::unique_ptr<DirectoryNode[]>> blocks;
     std::size_t used_in_last_block = 0;
 };
 
-DirectoryNode* new_node(DirectoryTree& tree, std::string_view name); // throws std::bad_alloc
+NodeIndex new_node(DirectoryTree& tree, std::string_view name); // throws std::bad_alloc
+// The node of `index`; nullptr for no_node.
+DirectoryNode* node_at(const DirectoryTree& tree, NodeIndex index);
 void free_tree(DirectoryTree& tree);
 
-DirectoryNode* tree_next(const DirectoryNode* node);
-DirectoryNode* tree_previous(const DirectoryNode* node);
-int tree_depth(const DirectoryNode* node);
+DirectoryNode* tree_next(const DirectoryTree& tree, const DirectoryNode* node);
+DirectoryNode* tree_previous(const DirectoryTree& tree, const DirectoryNode* node);
+int tree_depth(const DirectoryTree& tree, const DirectoryNode* node);
 // "" for the root and for no node; otherwise the parent's path, a backslash and the name.
-std::string directory_path(const DirectoryNode* node);
+std::string directory_path(const DirectoryTree& tree, const DirectoryNode* node);
 
 // Why a scan stopped early.
 enum class TreeScan { complete, break_key };

@@ -343,7 +343,7 @@ FileListResult leave_file_list(FileScreen& screen, KeyOutcome outcome, int saved
 
 FileListResult show_file_list(BrowserView& view, const DirectoryNode* node) {
     Kit& kit = view.kit;
-    FileScreen screen{view, directory_path(node), {}, {}, 0, 0, 1, false, {}};
+    FileScreen screen{view, directory_path(view.tree, node), {}, {}, 0, 0, 1, false, {}};
     screen.pattern = join_dos_path(screen.directory, "*.*");
     read_files(screen);
     if (screen.files.entries.empty()) {

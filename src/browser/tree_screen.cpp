@@ -21,6 +21,7 @@ int window_height(Kit& kit) {
 
 // Where the highlight stands in the tree window.
 struct TreeCursor {
+    const DirectoryTree* tree = nullptr;
     const DirectoryNode* node = nullptr;
     int row = 1;
     std::size_t position = 0; // place of the node in tree order
@@ -28,9 +29,9 @@ struct TreeCursor {
 
 // One step along the tree with the window's scrolling rule; false when there is nowhere to go.
 bool step(Kit& kit, TreeCursor& cursor, bool down) {
-    const DirectoryNode* to = down ? tree_next(cursor.node) : tree_previous(cursor.node);
+    const DirectoryNode* to = down ? tree_next(*cursor.tree, cursor.node) : tree_previous(*cursor.tree, cursor.node);
     if (!to) return false;
-    draw_tree_line(kit, cursor.row, cursor.node, false);
+    draw_tree_line(kit, *cursor.tree, cursor.row, cursor.node, false);
     const int height = window_height(kit);
     if (down) {
         if (cursor.row < height - 2) ++cursor.row; else scroll_window_up(kit, 1);
@@ -49,8 +50,8 @@ void steps(Kit& kit, TreeCursor& cursor, bool down, std::size_t count) {
 }
 
 void start_at_root(BrowserView& view, TreeCursor& cursor) {
-    draw_tree(view.kit, view.tree.root);
-    cursor = TreeCursor{view.tree.root, 1, 0};
+    draw_tree(view.kit, view.tree, view.tree.root);
+    cursor = TreeCursor{&view.tree, view.tree.root, 1, 0};
 }
 
 void draw_bar_on_screen_row(Kit& kit, const MenuBar& bar) {
@@ -102,7 +103,7 @@ TreeOutcome act_on_tree_key(BrowserView& view, TreeCursor& cursor, int k) {
     }
     default: error_beep(kit); break;
     }
-    draw_tree_line(kit, cursor.row, cursor.node, true);
+    draw_tree_line(kit, view.tree, cursor.row, cursor.node, true);
     return TreeOutcome::stay;
 }
 
@@ -135,7 +136,7 @@ TreeOutcome act_on_tree_click(BrowserView& view, TreeCursor& cursor, const KeyIn
         if (before == cursor.node) return act_on_tree_key(view, cursor, key::enter);
     } else {
         steps(kit, cursor, line->down, line->distance);
-        draw_tree_line(kit, cursor.row, cursor.node, true);
+        draw_tree_line(kit, view.tree, cursor.row, cursor.node, true);
     }
     clicked = cursor.node;
     return TreeOutcome::stay;
@@ -207,30 +208,30 @@ void scan_tree(BrowserView& view) {
     }
 }
 
-void draw_tree_line(Kit& kit, int row, const DirectoryNode* node, bool highlighted) {
+void draw_tree_line(Kit& kit, const DirectoryTree& tree, int row, const DirectoryNode* node, bool highlighted) {
     const Window& window = current_window(kit);
     const std::uint8_t text = window.colors.text;
     const int width = window.right - window.left + 1;
-    const int depth = tree_depth(node);
+    const int depth = tree_depth(tree, node);
     print_at(kit, row, 3 * depth + 3, highlighted ? window.colors.highlight : text, node->name);
     if (depth == 0) return;
-    const DirectoryNode* ancestor = node->parent;
-    for (int level = depth - 1; level >= 1; --level, ancestor = ancestor->parent) {
-        if (ancestor->next && 3 * level < width) {
+    const DirectoryNode* ancestor = node_at(tree, node->parent);
+    for (int level = depth - 1; level >= 1; --level, ancestor = node_at(tree, ancestor->parent)) {
+        if (ancestor->next != no_node && 3 * level < width) {
             print_at(kit, row, 3 * level, text, vertical_line);
         }
     }
     const int line_length = std::min(2, width - (3 * depth + 1)); // deep lines run off the window
     if (line_length > 0) draw_hline(kit, window.top + row, window.left + 3 * depth + 1, line_length, 1);
-    if (3 * depth < width) print_at(kit, row, 3 * depth, text, node->next ? branch : last_branch);
+    if (3 * depth < width) print_at(kit, row, 3 * depth, text, node->next != no_node ? branch : last_branch);
 }
 
-void draw_tree(Kit& kit, const DirectoryNode* first) {
+void draw_tree(Kit& kit, const DirectoryTree& tree, const DirectoryNode* first) {
     clear_window(kit);
     const Window& window = current_window(kit);
     const int last_row = window.bottom - window.top - 1;
-    for (int row = 1; first && row <= last_row; ++row, first = tree_next(first)) {
-        draw_tree_line(kit, row, first, row == 1);
+    for (int row = 1; first && row <= last_row; ++row, first = tree_next(tree, first)) {
+        draw_tree_line(kit, tree, row, first, row == 1);
     }
 }
 

@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 // The tree in screen order, one "depth name" per directory.
 std::vector<std::string> lines_of(const DirectoryTree& tree) {
     std::vector<std::string> lines;
-    for (const DirectoryNode* n = tree.root; n; n = tree_next(n))
-        lines.push_back(std::to_string(tree_depth(n)) + " " + n->name);
+    for (const DirectoryNode* n = tree.root; n; n = tree_next(tree, n))
+        lines.push_back(std::to_string(tree_depth(tree, n)) + " " + n->name);
     return lines;
 }
 
@@ -61,8 +61,8 @@ TEST_F(TreeScanTest, ARootWithoutSubdirectoriesIsTheRootAlone) {
     ASSERT_EQ(read_tree(scenario.dos(), tree), TreeScan::complete);
     EXPECT_EQ(lines_of(tree), std::vector<std::string>{"0 \\"});
     EXPECT_EQ(tree.directory_count, 1u);
-    EXPECT_EQ(tree_next(tree.root), nullptr);
-    EXPECT_EQ(tree_previous(tree.root), nullptr);
+    EXPECT_EQ(tree_next(tree, tree.root), nullptr);
+    EXPECT_EQ(tree_previous(tree, tree.root), nullptr);
 }
 
 TEST_F(TreeScanTest, ASymbolicLinkLoopIsNotFollowed) {
@@ -132,15 +132,15 @@ TEST_F(TreeScanTest, WalksPathsAndDepthsInPreOrder) {
     std::vector<const DirectoryNode*> order;
     for (const auto& e : expected) {
         ASSERT_NE(node, nullptr) << e.path;
-        EXPECT_EQ(directory_path(node), e.path);
-        EXPECT_EQ(tree_depth(node), e.depth) << e.path;
+        EXPECT_EQ(directory_path(tree, node), e.path);
+        EXPECT_EQ(tree_depth(tree, node), e.depth) << e.path;
         order.push_back(node);
-        node = tree_next(node);
+        node = tree_next(tree, node);
     }
     EXPECT_EQ(node, nullptr);
     // Backwards the walk meets the same nodes: the last descendant of the previous sibling first.
-    for (std::size_t i = order.size() - 1; i > 0; --i) EXPECT_EQ(tree_previous(order[i]), order[i - 1]) << i;
-    EXPECT_EQ(directory_path(nullptr), "");
+    for (std::size_t i = order.size() - 1; i > 0; --i) EXPECT_EQ(tree_previous(tree, order[i]), order[i - 1]) << i;
+    EXPECT_EQ(directory_path(tree, nullptr), "");
 }
 
 // The drive's own walk and the directory-by-directory searches must give the same tree: the

@@ -3,8 +3,12 @@
 
 #include "platform/dos.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +17,7 @@ namespace quorel {
 
 static constexpr const char* attribute_name = "user.DOSATTRIB";
 
-static std::uint8_t stored_bits_in(char* value, ssize_t n) {
+static std::uint8_t stored_bits_in(char* value, long n) {
     if (n <= 2 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X'))
         return 0;
     value[n] = '\0';
@@ -34,6 +38,35 @@ std::uint8_t read_stored_bits(const std::string& host_path, bool follow) {
 std::uint8_t read_stored_bits_of(int fd) {
     char value[32];
     return stored_bits_in(value, ::fgetxattr(fd, attribute_name, value, sizeof value - 1));
+}
+
+// getxattrat(2): its number is shared by every architecture's table; older C libraries name
+// neither the call nor its argument record.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+
+namespace {
+struct XattrArguments {
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+} // namespace
+
+std::optional<std::uint8_t> read_stored_bits_at(int dir_fd, const char* name, bool follow) {
+    static std::atomic<bool> kernel_lacks_it{false}; // asked from several threads at once
+    if (kernel_lacks_it)
+        return std::nullopt;
+    char value[32];
+    XattrArguments arguments{reinterpret_cast<std::uintptr_t>(value), sizeof value - 1, 0};
+    const long n = ::syscall(SYS_getxattrat, dir_fd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, attribute_name,
+                             &arguments, sizeof arguments);
+    if (n < 0 && errno == ENOSYS) {
+        kernel_lacks_it = true;
+        return std::nullopt;
+    }
+    return stored_bits_in(value, n);
 }
 
 int write_stored_bits(const std::string& host_path, std::uint8_t bits) {

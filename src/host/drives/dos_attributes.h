@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ inline constexpr std::uint8_t stored_attribute_bits = dos_attr::hidden | dos_att
 std::uint8_t read_stored_bits(const std::string& host_path, bool follow);
 // The same of the file open at `fd` (not an O_PATH descriptor).
 std::uint8_t read_stored_bits_of(int fd);
+// The same of `name` in the directory open at `dir_fd`, looked up beneath it alone, so a long
+// listing costs no walk of the directory's whole path per file. Nothing when the kernel reads
+// no attribute relative to a directory (before Linux 6.13): the caller then reads by path.
+std::optional<std::uint8_t> read_stored_bits_at(int dir_fd, const char* name, bool follow);
 // 0, or the errno of the failure (ENOTSUP where the file system keeps no extended attributes).
 int write_stored_bits(const std::string& host_path, std::uint8_t bits);
 // Whether the file system holding `host_path` keeps user extended attributes.

@@ -5,6 +5,7 @@
 #include "host/drives/dos_files.h"
 #include "host/drives/dos_names.h"
 #include "host/drives/drive_view_walk.h"
+#include "host/drives/entry_lookups.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,37 +81,43 @@ bool DosEntries::next_entry(Search& search, FindRecord& record) {
     const dev_t device = drives_->root_device(search.drive);
     const bool want_hidden = search.mask & dos_attr::hidden;
     const bool want_directories = search.mask & dos_attr::directory;
-    while (search.next < entries.size()) {
-        const NameEntry& e = entries[search.next++];
-        if (!matches_dos_pattern(search.pattern, e.dos))
-            continue;
+    const auto wanted = [&search, want_hidden, want_directories](const NameEntry& e) {
+        if (!search.every_name && !matches_dos_pattern(search.pattern, e.dos))
+            return false;
         if (e.host.front() == '.' && !want_hidden)
-            continue;
-        if (e.type == DT_DIR && !want_directories)
-            continue;
-        struct stat info;
-        if (::fstatat(search.fd, e.host.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        bool link = S_ISLNK(info.st_mode);
-        if (link && ::fstatat(search.fd, e.host.c_str(), &info, 0) != 0)
-            continue; // a broken link
+            return false;
+        return !(e.type == DT_DIR && !want_directories);
+    };
+    while (search.next < entries.size()) {
+        if (search.next - search.looked_from >= search.looked.size()) {
+            // Runs grow from a few entries, so a listing's first entry comes at once.
+            const std::size_t count = std::min(search.run, entries.size() - search.next);
+            look_up_entries(LookupPlace{search.fd, &search.directory, search.stored_bits}, *search.table,
+                            search.next, count, wanted, search.looked);
+            search.looked_from = search.next;
+            search.run = std::min<std::size_t>(search.run * 4, 4096);
+        }
+        const NameEntry& e = entries[search.next];
+        const EntryLookup& looked = search.looked[search.next - search.looked_from];
+        ++search.next;
+        if (!looked.found)
+            continue; // not asked for, gone, or a broken link
+        const struct stat info = looked.info();
+        const bool link = looked.link;
         if (S_ISDIR(info.st_mode) && (link || info.st_dev != device))
             continue; // not part of this drive
         if (link && !drives_->link_stays_on_drive(search.drive, joined_host_path(search.directory, e.host), info))
             continue; // a file outside the drive
         if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))
             continue;
-        std::uint8_t stored = 0;
-        if (search.stored_bits) {
-            stored = read_stored_bits(entry_path_at(search.fd, search.directory, e.host), link);
-        }
-        std::uint8_t attribute = dos_attribute(info, e.host, stored);
+        std::uint8_t attribute = dos_attribute(info, e.host, looked.stored);
         if (!passes_mask(attribute, search.mask))
             continue;
         fill(record, search, e.dos, info, attribute);
         note_shown(search, info);
         return true;
     }
+    search.looked = {}; // the listing is done: its lookups are not kept with it
     return false;
 }
 
@@ -147,6 +154,7 @@ int DosEntries::find_first(std::string_view pattern, std::uint8_t mask, FindReco
     }
 
     search.pattern = last;
+    search.every_name = matches_every_name(last);
     if (search.fd >= 0)
         search.table = drives_->names().table(search.directory, search.place_info.here, search.fd);
     if (search.table)

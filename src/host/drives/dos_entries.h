@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/drives/drive_view.h"
+#include "host/drives/entry_lookups.h"
 #include "host/drives/name_table.h"
 #include "host/drives/named_file.h"
 #include "platform/display.h"
@@ -54,8 +55,13 @@ private:
         int dots_left = 0; // "." and ".." still to come
         PlaceInfo place_info;
         std::string pattern;
+        bool every_name = false; // the pattern matches every name: no name need be compared
         std::uint8_t mask = 0;
         bool stored_bits = false;
+        // The entries looked up ahead, from `looked_from` on, and the length of the next run.
+        std::vector<EntryLookup> looked;
+        std::size_t looked_from = 0;
+        std::size_t run = 64;
     };
 
     bool next_entry(Search& search, FindRecord& record);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -84,25 +86,34 @@ static std::string alias_part(std::string_view text, std::size_t limit) {
 }
 
 namespace {
+void put_upper(ShortName& out, std::string_view name) {
+    const std::size_t n = std::min(name.size(), sizeof out.text - 1);
+    for (std::size_t k = 0; k < n; ++k)
+        out.text[k] = upper(name[k]);
+    out.text[n] = '\0';
+}
+
 // Shows each valid 8.3 name upper-cased and marks the rest for an alias; names equal but for
-// case all take aliases. Tells whether any name needs one.
-bool show_valid_names(const std::vector<std::string_view>& host_names, std::vector<std::string>& shown,
-                      std::vector<bool>& needs_alias) {
+// case all take aliases. Tells whether any name needs one; `kept` is left holding the names
+// shown as they are, in the byte order of their shown names.
+bool show_valid_names(const std::vector<std::string_view>& host_names, std::vector<ShortName>& shown,
+                      std::vector<bool>& needs_alias, std::vector<std::uint32_t>& kept) {
     const std::size_t n = host_names.size();
-    std::vector<std::size_t> valid;
+    std::vector<std::uint32_t>& valid = kept;
     valid.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (is_dos_name(host_names[i])) {
-            shown[i] = dos_upper(host_names[i]);
+            put_upper(shown[i], host_names[i]);
             needs_alias[i] = false;
-            valid.push_back(i);
+            valid.push_back(static_cast<std::uint32_t>(i));
         }
     }
-    std::sort(valid.begin(), valid.end(), [&](std::size_t a, std::size_t b) { return shown[a] < shown[b]; });
+    std::sort(valid.begin(), valid.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return shown[a].view() < shown[b].view(); });
     bool any_alias = valid.size() < n;
     for (std::size_t at = 0; at < valid.size();) {
         std::size_t end = at + 1;
-        while (end < valid.size() && shown[valid[end]] == shown[valid[at]])
+        while (end < valid.size() && shown[valid[end]].view() == shown[valid[at]].view())
             ++end;
         if (end - at > 1) {
             any_alias = true;
@@ -111,23 +122,28 @@ bool show_valid_names(const std::vector<std::string_view>& host_names, std::vect
         }
         at = end;
     }
+    std::erase_if(valid, [&](std::uint32_t i) { return needs_alias[i]; });
     return any_alias;
 }
 
-// The names no alias may take: the names shown as they are, and every host name, since a
-// lookup takes the host name first ("AB~1" shown for "AB" would open the file "AB~1").
-std::unordered_set<std::string> names_taken(const std::vector<std::string_view>& host_names,
-                                            const std::vector<std::string>& shown,
-                                            const std::vector<bool>& needs_alias) {
-    std::unordered_set<std::string> taken;
-    taken.reserve(host_names.size() * 3);
-    for (std::size_t i = 0; i < host_names.size(); ++i)
-        if (!needs_alias[i])
-            taken.insert(shown[i]);
-    for (std::string_view host : host_names)
-        taken.emplace(host);
-    return taken;
-}
+// The names no alias may take, without a string of their own: the names shown as they are
+// (found through `kept`), every host name (sorted, as given), since a lookup takes the host
+// name first ("AB~1" shown for "AB" would open the file "AB~1"), and the aliases given so far
+// (held where they are shown, which never moves).
+struct NamesTaken {
+    const std::vector<std::string_view>& host_names;
+    const std::vector<ShortName>& shown;
+    const std::vector<std::uint32_t>& kept;
+    std::unordered_set<std::string_view> given;
+
+    bool holds(std::string_view name) const {
+        if (std::binary_search(host_names.begin(), host_names.end(), name))
+            return true;
+        const auto at = std::lower_bound(kept.begin(), kept.end(), name,
+                                         [&](std::uint32_t k, std::string_view n) { return shown[k].view() < n; });
+        return (at != kept.end() && shown[*at].view() == name) || given.count(name) > 0;
+    }
+};
 
 // The alias's base (at most eight characters, "_" when nothing is left) and its ".EXT" (or
 // nothing) from a host name, leading dots dropped.
@@ -148,40 +164,48 @@ std::pair<std::string, std::string> alias_base_and_suffix(std::string_view name)
 // similar long names stays linear.
 using AliasCounters = std::unordered_map<std::string, std::uint64_t>;
 
-std::string next_alias(const std::string& base, const std::string& suffix, std::unordered_set<std::string>& taken,
-                       AliasCounters& next_number) {
+// Writes the next free alias into `out` and takes it.
+void next_alias(const std::string& base, const std::string& suffix, NamesTaken& taken, AliasCounters& next_number,
+                ShortName& out) {
     std::uint64_t first = 1, last = 9;
     for (std::size_t length = 1;; ++length, first = last + 1, last = last * 10 + 9) {
         const std::string prefix = base.substr(0, length >= 7 ? 0 : 7 - length) + '~';
         std::uint64_t& n = next_number.try_emplace(prefix + std::to_string(length) + suffix, first).first->second;
         for (; n <= last; ++n) {
-            std::string alias = prefix + std::to_string(n) + suffix;
-            if (taken.insert(alias).second) {
+            char alias[48];
+            const int size = std::snprintf(alias, sizeof alias, "%s%llu%s", prefix.c_str(),
+                                           static_cast<unsigned long long>(n), suffix.c_str());
+            const std::string_view candidate(alias, std::min(static_cast<std::size_t>(size), sizeof out.text - 1));
+            if (!taken.holds(candidate)) {
+                std::memcpy(out.text, candidate.data(), candidate.size());
+                out.text[candidate.size()] = '\0';
+                taken.given.insert(out.view());
                 ++n;
-                return alias;
+                return;
             }
         }
     }
 }
 } // namespace
 
-std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host_names) {
+std::vector<ShortName> dos_names_for(const std::vector<std::string_view>& host_names) {
     const std::size_t n = host_names.size();
-    std::vector<std::string> shown(n);
+    std::vector<ShortName> shown(n);
     std::vector<bool> needs_alias(n, true);
-    if (!show_valid_names(host_names, shown, needs_alias))
+    std::vector<std::uint32_t> kept;
+    if (!show_valid_names(host_names, shown, needs_alias, kept))
         return shown;
     for (std::size_t i = 0; i < n; ++i)
         if (needs_alias[i])
-            shown[i].clear();
-    std::unordered_set<std::string> taken = names_taken(host_names, shown, needs_alias);
+            shown[i].text[0] = '\0';
+    NamesTaken taken{host_names, shown, kept, {}};
     // Aliases are given in host-name byte order.
     AliasCounters next_number;
     for (std::size_t i = 0; i < n; ++i) {
         if (!needs_alias[i])
             continue;
         const auto [base, suffix] = alias_base_and_suffix(host_names[i]);
-        shown[i] = next_alias(base, suffix, taken, next_number);
+        next_alias(base, suffix, taken, next_number, shown[i]);
     }
     return shown;
 }

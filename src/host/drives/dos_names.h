@@ -22,11 +22,17 @@ std::string dos_upper(std::string_view text);
 bool is_creatable_name(std::string_view name);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
+// An 8.3 name or alias as DOS shows it, held in place: at most 12 characters and a NUL.
+struct ShortName {
+    char text[13]{};
+    std::string_view view() const { return text; }
+};
+
 // The name DOS shows for each host name of one directory, in the order given. `host_names`
 // must be sorted in byte order (the order aliases are counted in). A valid 8.3 name is shown
 // upper-cased unless another name of the directory equals it but for case; every other name
 // gets NAME~N.EXT, never equal to another shown name of the directory.
-std::vector<std::string> dos_names_for(const std::vector<std::string_view>& host_names);
+std::vector<ShortName> dos_names_for(const std::vector<std::string_view>& host_names);
 
 // Whether a DOS name matches a find pattern of the last path part (* and ?), as DOS matches
 // them: name and extension separately, * filling the rest of its field. "." and ".." are

@@ -333,7 +333,7 @@ bool DriveView::walk_kept(int drive, bool absolute, const std::vector<std::strin
         const NameEntry* entry = table ? find_name(*table, part) : nullptr;
         if (!entry || entry->type != DT_DIR)
             return false;
-        place.parts.push_back(entry->host);
+        place.parts.emplace_back(entry->host);
     }
     return true;
 }

@@ -149,10 +149,10 @@ bool read_listing(int fd, Listing& out) {
     } else {
         // Aliases are counted over every name of the directory in host-name order.
         std::sort(raw.all.begin(), raw.all.end());
-        const std::vector<std::string> all_shown = dos_names_for(raw.all);
+        const std::vector<ShortName> all_shown = dos_names_for(raw.all);
         for (std::size_t k = 0; k < shown.size(); ++k) {
             const auto at = std::lower_bound(raw.all.begin(), raw.all.end(), raw.directory(k));
-            shown[k] = all_shown[static_cast<std::size_t>(at - raw.all.begin())];
+            shown[k] = all_shown[static_cast<std::size_t>(at - raw.all.begin())].view();
         }
     }
     out.subdirectories.reserve(order.size());

@@ -15,10 +15,22 @@
 
 namespace quorel {
 
+namespace {
+
+bool is_dot_or_dot_dot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+} // namespace
+
+// Each read of the entries is packed into a block of its own, the names as "type, name, NUL";
+// the entries are made once the count is known, so neither is copied as it grows.
 std::shared_ptr<const NameTable> read_name_table(int dir_fd) {
     auto table = std::make_shared<NameTable>();
     constexpr std::size_t buffer_size = 64 * 1024;
     thread_local std::unique_ptr<char[]> buffer(new char[buffer_size]);
+    std::vector<std::size_t> block_sizes;
+    std::size_t count = 0;
     for (;;) {
         ssize_t got = ::getdents64(dir_fd, buffer.get(), buffer_size);
         if (got < 0 && errno == EINTR)
@@ -27,24 +39,52 @@ std::shared_ptr<const NameTable> read_name_table(int dir_fd) {
             return nullptr;
         if (got == 0)
             break;
+        std::size_t size = 0;
         for (ssize_t at = 0; at < got;) {
             auto* d = reinterpret_cast<const dirent64*>(buffer.get() + at);
             at += d->d_reclen;
-            if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
-                continue;
-            table->entries.push_back(NameEntry{d->d_name, {}, d->d_type});
+            if (!is_dot_or_dot_dot(d->d_name))
+                size += std::strlen(d->d_name) + 2;
         }
+        if (size == 0)
+            continue;
+        auto block = std::make_unique<char[]>(size);
+        char* out = block.get();
+        for (ssize_t at = 0; at < got;) {
+            auto* d = reinterpret_cast<const dirent64*>(buffer.get() + at);
+            at += d->d_reclen;
+            if (is_dot_or_dot_dot(d->d_name))
+                continue;
+            const std::size_t length = std::strlen(d->d_name);
+            *out++ = static_cast<char>(d->d_type);
+            std::memcpy(out, d->d_name, length + 1);
+            out += length + 1;
+            ++count;
+        }
+        table->text.push_back(std::move(block));
+        block_sizes.push_back(size);
     }
     auto& entries = table->entries;
-    std::sort(entries.begin(), entries.end(),
-              [](const NameEntry& a, const NameEntry& b) { return a.host < b.host; });
+    entries.resize(count);
+    std::size_t next = 0;
+    for (std::size_t b = 0; b < block_sizes.size(); ++b) {
+        const char* at = table->text[b].get();
+        const char* const end = at + block_sizes[b];
+        while (at < end) {
+            NameEntry& e = entries[next++];
+            e.type = static_cast<unsigned char>(*at++);
+            e.host = std::string_view(at);
+            at += e.host.size() + 1;
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const NameEntry& a, const NameEntry& b) { return a.host < b.host; });
     std::vector<std::string_view> names;
     names.reserve(entries.size());
     for (const auto& e : entries)
         names.push_back(e.host);
-    auto shown = dos_names_for(names);
+    const std::vector<ShortName> shown = dos_names_for(names);
     for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i].dos = std::move(shown[i]);
+        std::memcpy(entries[i].dos, shown[i].text, sizeof entries[i].dos);
     return table;
 }
 

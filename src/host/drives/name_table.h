@@ -16,14 +16,18 @@
 
 namespace quorel {
 
+// 32 bytes and the host name: a directory of a million files costs tens of megabytes.
 struct NameEntry {
-    std::string host;       // the name on the host
-    std::string dos;        // the 8.3 name DOS shows, or the alias
+    std::string_view host;  // the name on the host, followed by a NUL where it lies
+    char dos[13]{};         // the 8.3 name DOS shows, or the alias
     unsigned char type = 0; // d_type (DT_UNKNOWN when the file system does not say)
 };
+static_assert(sizeof(NameEntry) == 32);
 
 struct NameTable {
     std::vector<NameEntry> entries; // in host-name byte order, "." and ".." left out
+    // Where a read table's host names lie, one block per read of the directory's entries.
+    std::vector<std::unique_ptr<char[]>> text;
 };
 
 // Reads the directory open at `dir_fd` from its start (the descriptor stays open, its position

@@ -84,7 +84,7 @@ bool is_listed_file(const Console& console, std::string_view typed, const std::s
 }
 
 // DOS's copy and del do not see a hidden or a system file, named or matched.
-bool unseen(DriveView& drives, const DirectoryPlace& place, const std::string& host_name, const struct stat& info) {
+bool unseen(DriveView& drives, const DirectoryPlace& place, std::string_view host_name, const struct stat& info) {
     const EntryPath path(drives, place, host_name);
     const std::uint8_t attribute = dos_attribute(info, host_name, read_stored_bits(path.str(), true));
     return attribute & (dos_attr::hidden | dos_attr::system);
@@ -131,7 +131,7 @@ int gather(const Console& console, DriveView& drives, std::string_view path, std
         std::string host_path = drives.host_path(place, e.host);
         if (unseen(drives, place, e.host, found.info))
             continue;
-        files.push_back(SourceFile{std::move(host_path), e.host, e.dos, found.info, place});
+        files.push_back(SourceFile{std::move(host_path), std::string(e.host), e.dos, found.info, place});
     }
     return static_cast<int>(files.size());
 }

@@ -41,7 +41,7 @@ std::optional<DriverFile> choose_driver(const NameTable& table, const std::strin
             struct stat st;
             if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
                 continue;
-            DriverFile file{e->host, dos_upper(e->host)};
+            DriverFile file{std::string(e->host), dos_upper(e->host)};
             if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0)
                 return file;
             if (!refused)

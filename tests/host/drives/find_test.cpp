@@ -75,6 +75,65 @@ TEST_F(Find, MasksChooseWhatComesBack) {
     EXPECT_EQ(dos.find_first("\\WORK\\*.ZIP", 0x10, record), dos_error::no_more_files);
 }
 
+// The stored bits are read beneath the listed directory: of the file itself, of a link's
+// target, a hundred levels below the drive's root as at its top.
+TEST_F(Find, StoredBitsOfFilesAndOfLinksTargetsAtAnyDepth) {
+    for (const int depth : {1, 100}) {
+        fs::path where = c / ("d" + std::to_string(depth));
+        std::string dos_where = "\\D" + std::to_string(depth);
+        for (int level = 1; level < depth; ++level) {
+            where /= "L" + std::to_string(level);
+            dos_where += "\\L" + std::to_string(level);
+        }
+        fs::create_directories(where);
+        for (const char* name : {"plain.txt", "kept.txt", "system.sys"}) write_file(where / name, "x");
+        ASSERT_EQ(::setxattr((where / "kept.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+        ASSERT_EQ(::setxattr((where / "system.sys").c_str(), "user.DOSATTRIB", "0x04", 4, 0), 0);
+        fs::create_symlink(where / "kept.txt", where / "link.txt");
+        Dos& dos = this->dos();
+        const std::uint8_t hid = dos_attr::hidden, sys = dos_attr::system, arc = dos_attr::archive;
+        EXPECT_EQ(all(dos, dos_where + "\\*.*", 0x06),
+                  (std::vector<Found>{{"KEPT.TXT", hid | arc}, {"LINK.TXT", hid | arc}, {"PLAIN.TXT", 0},
+                                      {"SYSTEM.SYS", sys}}))
+            << depth << " levels";
+        EXPECT_EQ(all(dos, dos_where + "\\*.*", 0x00), (std::vector<Found>{{"PLAIN.TXT", 0}})) << depth << " levels";
+    }
+}
+
+// A long listing is looked up in runs over several threads: every entry still comes back in
+// its place with its own attributes, the runs' edges included.
+TEST_F(Find, ALongListingKeepsEachEntrysOwnAttributes) {
+    const fs::path dir = c / "many";
+    fs::create_directories(dir);
+    std::vector<Found> expected;
+    for (int i = 0; i < 3000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d.txt", i);
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "F%04d.TXT", i);
+        std::uint8_t attribute = 0;
+        if (i % 11 == 5) {
+            fs::create_symlink(dir / "f0000.txt", dir / name); // shows its target's bits: none
+        } else {
+            write_file(dir / name, "x");
+            if (i % 7 == 3) {
+                ASSERT_EQ(::setxattr((dir / name).c_str(), "user.DOSATTRIB", "0x02", 4, 0), 0);
+                attribute = dos_attr::hidden;
+            }
+            if (i % 13 == 4) {
+                fs::permissions(dir / name, fs::perms::owner_read);
+                attribute |= dos_attr::read_only;
+            }
+        }
+        if (i % 17 == 9) ::unlink((dir / name).c_str()); // gone before the listing: not shown
+        else expected.push_back({shown, attribute});
+    }
+    Dos& dos = this->dos();
+    EXPECT_EQ(all(dos, "\\MANY\\*.*", 0x06), expected);
+    std::erase_if(expected, [](const Found& f) { return f.attribute & dos_attr::hidden; });
+    EXPECT_EQ(all(dos, "\\MANY\\*.*", 0x00), expected);
+}
+
 TEST_F(Find, RecordHoldsSizeTimeAndDate) {
     write_file(c / "new.dat", "hello");
     write_file(c / "old.dat", "");

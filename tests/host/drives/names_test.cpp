@@ -27,7 +27,9 @@ TEST(DosName, ValidNamesAreThoseDosCouldHold) {
 std::vector<std::string> shown(std::vector<std::string> host) {
     std::sort(host.begin(), host.end());
     std::vector<std::string_view> views(host.begin(), host.end());
-    return dos_names_for(views);
+    std::vector<std::string> dos;
+    for (const ShortName& name : dos_names_for(views)) dos.emplace_back(name.view());
+    return dos;
 }
 
 TEST(DosName, DirectoriesShowUpperCaseNamesOrStableAliases) {
@@ -44,6 +46,9 @@ TEST(DosName, DirectoriesShowUpperCaseNamesOrStableAliases) {
         {{"document one.txt", "document two.txt"}, {"DOCUME~1.TXT", "DOCUME~2.TXT"}},
         // An alias never takes a name that a host file already shows.
         {{"DOCUME~1.TXT", "document one.txt"}, {"DOCUME~1.TXT", "DOCUME~2.TXT"}},
+        {{"document one.txt", "docume~1.txt"}, {"DOCUME~2.TXT", "DOCUME~1.TXT"}},
+        // Nor the host name of a file that itself shows an alias.
+        {{"AB~1", "a b", "ab~1"}, {"AB~1~1", "AB~2", "AB~1~2"}},
         // Nor another entry's host name, which a lookup takes first: AB and ab pass AB~1 by.
         {{"AB", "AB~1", "ab", "ab~1"}, {"AB~2", "AB~1~1", "AB~3", "AB~1~2"}},
         {{"caf\xC3\xA9.txt"}, {"CAF_~1.TXT"}},

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "host/drives/entry_lookups.h"
+
+#include "host/drives/dos_attributes.h"
+#include "host/drives/drive_view.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+namespace quorel {
+namespace {
+
+// Below this many entries a run is looked up by the calling thread alone: starting a thread
+// costs about as much as a few dozen lookups.
+constexpr std::size_t entries_per_thread = 256;
+constexpr unsigned most_threads = 4;
+
+void look_up(const LookupPlace& place, const NameEntry& e, EntryLookup& out) {
+    out = EntryLookup{};
+    struct stat info;
+    if (::fstatat(place.dir_fd, e.host.data(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    out.link = S_ISLNK(info.st_mode);
+    if (out.link && ::fstatat(place.dir_fd, e.host.data(), &info, 0) != 0)
+        return; // a broken link
+    out.found = true;
+    out.mode = info.st_mode;
+    out.device = info.st_dev;
+    out.inode = info.st_ino;
+    out.size = info.st_size;
+    out.modified = info.st_mtim;
+    if (!place.stored_bits)
+        return;
+    const auto at = read_stored_bits_at(place.dir_fd, e.host.data(), out.link);
+    out.stored = at ? *at : read_stored_bits(entry_path_at(place.dir_fd, *place.directory, e.host), out.link);
+}
+
+// Threads started with every signal blocked, so a signal is taken by the thread that expects it.
+class SignalsBlocked {
+public:
+    SignalsBlocked() {
+        sigset_t all;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &before_);
+    }
+    ~SignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+} // namespace
+
+struct stat EntryLookup::info() const {
+    struct stat out {};
+    out.st_mode = mode;
+    out.st_dev = device;
+    out.st_ino = inode;
+    out.st_size = size;
+    out.st_mtim = modified;
+    return out;
+}
+
+void look_up_entries(const LookupPlace& place, const NameTable& table, std::size_t first, std::size_t count,
+                     const std::function<bool(const NameEntry&)>& wanted, std::vector<EntryLookup>& out) {
+    out.assign(count, EntryLookup{});
+    const auto share = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
+            if (wanted(table.entries[first + k]))
+                look_up(place, table.entries[first + k], out[k]);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto threads = static_cast<unsigned>(
+        std::min<std::size_t>({most_threads, cores, std::max<std::size_t>(1, count / entries_per_thread)}));
+    std::vector<std::thread> helpers;
+    const std::size_t step = (count + threads - 1) / threads;
+    {
+        SignalsBlocked blocked;
+        for (unsigned t = 1; t < threads; ++t) {
+            const std::size_t from = std::min(count, t * step), to = std::min(count, from + step);
+            try {
+                helpers.emplace_back(share, from, to);
+            } catch (const std::system_error&) { // no thread to be had: this one does that share
+                share(from, to);
+            }
+        }
+    }
+    share(0, std::min(count, step));
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+} // namespace quorel
