@@ -43,12 +43,14 @@ wait_gone() {
 
 # The processes working in the drive or holding the line, other than the line pair's.
 leftovers() {
-    local pts pid
+    local pts pid cwd
     pts=$(readlink -f "$QUOREL_COM1")
     for pid in $(pgrep -u "$(id -u)"); do
         case " $$ $BASHPID ${line_pair_pids[*]} " in *" $pid "*) continue ;; esac
-        if [[ $(readlink "/proc/$pid/cwd" 2>/dev/null) == "$drive"* ]] ||
-            ls -l "/proc/$pid/fd" 2>/dev/null | grep -q -F -- "-> $pts"; then
+        # Whole names only: /dev/pts/1 is not /dev/pts/12, nor a drive its namesake with a suffix.
+        cwd=$(readlink "/proc/$pid/cwd" 2>/dev/null) || cwd=""
+        if [[ $cwd == "$drive" || $cwd == "$drive"/* ]] ||
+            ls -l "/proc/$pid/fd" 2>/dev/null | awk -v pts="$pts" '$NF == pts { found = 1 } END { exit !found }'; then
             printf '%s ' "$(ps -o comm= -p "$pid")"
         fi
     done
