@@ -3,6 +3,7 @@
 
 #include "contract/environment_names.h"
 #include "contract/safe_text.h"
+#include "drivers/lib/send_list.h"
 #include "drivers/lib/stop_signals.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -45,10 +47,44 @@ DriverRun::DriverRun(std::string driver)
       report(std::move(driver), environment_value(transfer_log_variable), environment_value(note_variable), text),
       progress(progress_descriptor()), silence_limit_s(silence_limit_from_environment()) {}
 
-void DriverRun::show_progress(bool now) {
-    // The writer itself keeps to its pace; `now` is for a change of step it always sends.
-    (void)now;
-    progress.report(record, now_ms());
+void DriverRun::show_progress() { progress.report(record, now_ms()); }
+
+void DriverRun::show_phase(TransferPhase phase) {
+    record.phase = phase;
+    show_progress();
+}
+
+int DriverRun::end(int status) {
+    show_phase(TransferPhase::done);
+    text.finish();
+    return status;
+}
+
+int DriverRun::refuse(std::string_view why, std::string_view target, unsigned long bps, std::uint64_t started) {
+    if (!why.empty()) report.fail(why);
+    for (const std::string& name : names_refused(target)) report.log('E', 0, bps, now_ms() - started, true, name);
+    text.finish();
+    return 1;
+}
+
+int DriverRun::refuse_usage(std::string_view why, std::string_view usage) {
+    report.fail(why);
+    report.say(usage);
+    text.finish();
+    return 1;
+}
+
+bool all_digits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string said_status(std::string_view tool_name, int status) {
+    std::string text = "(";
+    text += tool_name;
+    text += " ended with status ";
+    text += std::to_string(status);
+    text += ')';
+    return text;
 }
 
 std::string DriverRun::printable(std::string_view name) const { return safe_text(name, text.encoding(), '_'); }
@@ -137,6 +173,20 @@ void keep_waiting(DriverRun& run, ReceiveDirectory& incoming, const ReceivedWhol
         }
         keep_one(run, incoming, name, whole, letter, elapsed_ms, bps, dos_dir, replace, files);
     }
+}
+
+int end_receive(DriverRun& run, const ToolOutcome& outcome, const KeptFiles& files, bool ended,
+                std::string_view tool_name, std::uint64_t bps, std::string_view nothing_name,
+                std::uint64_t nothing_bytes) {
+    int status = outcome.status;
+    if ((files.failed || ended) && status == 0) status = 1;
+    if (status != 0 && files.any && !files.failed && !ended)
+        run.report.fail("the transfer ended early " + said_status(tool_name, outcome.status));
+    if (status != 0 && !files.any) {
+        if (!ended) run.report.fail("nothing was received " + said_status(tool_name, outcome.status));
+        run.report.log('E', nothing_bytes, bps, outcome.elapsed_ms, true, nothing_name);
+    }
+    return run.end(status);
 }
 
 std::string driver_name_of(std::string_view argv0) {

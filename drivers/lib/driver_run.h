@@ -29,11 +29,27 @@ struct DriverRun {
     ProgressRecord record; // the newest state
     unsigned silence_limit_s;
 
-    // Sends the newest state when it is due (or at once with `now`).
-    void show_progress(bool now = false);
+    // Sends the newest state when it is due (a change of phase or file always is).
+    void show_progress();
+    // Sends the newest state in `phase`.
+    void show_phase(TransferPhase phase);
     // The sender's name, printable, for the driver's own messages.
     std::string printable(std::string_view name) const;
+
+    // Ends the run: the last progress record and the kept messages. Answers `status`.
+    int end(int status);
+    // Refuses the run before or instead of the tool: says why (unless `why` is empty: it was
+    // said already) and logs each file `target` names as failed. Answers 1.
+    int refuse(std::string_view why, std::string_view target, unsigned long bps, std::uint64_t started);
+    // A command line that is not one: says why, then the usage. Answers 1.
+    int refuse_usage(std::string_view why, std::string_view usage);
 };
+
+// Whether `text` is a number: digits only, at least one.
+bool all_digits(std::string_view text);
+
+// "(TOOL ended with status N)", for the failures the tool itself reported.
+std::string said_status(std::string_view tool_name, int status);
 
 // The first of `names` found along PATH, as a path.
 std::optional<std::string> find_tool(const std::vector<const char*>& names);
@@ -68,6 +84,14 @@ void keep_one(DriverRun& run, ReceiveDirectory& incoming, const std::string& nam
 void keep_waiting(DriverRun& run, ReceiveDirectory& incoming, const ReceivedWhole& whole, char letter,
                   std::uint64_t elapsed_ms, std::uint64_t bps, std::string_view dos_dir, bool replace,
                   KeptFiles& files);
+
+// The exit status of a receive once every waiting file is dealt with: a file not kept, or a
+// transfer cut off (`ended`), is a failed transfer whatever the tool said. Says why when no
+// cause was said yet; a run that brought no file at all logs `nothing_name` as failed, with
+// `nothing_bytes`. Ends the run.
+int end_receive(DriverRun& run, const ToolOutcome& outcome, const KeptFiles& files, bool ended,
+                std::string_view tool_name, std::uint64_t bps, std::string_view nothing_name,
+                std::uint64_t nothing_bytes);
 
 // The driver's name from its argument zero: the base name, less .com or .exe, upper case.
 std::string driver_name_of(std::string_view argv0);

@@ -28,10 +28,6 @@ struct DszCommand {
     bool overwrite = false;
 };
 
-bool all_digits(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The command line, or the reason it is not one.
 std::optional<DszCommand> parse(const std::vector<std::string>& args, std::string& why) {
     DszCommand command;
@@ -78,13 +74,7 @@ struct Dsz {
     std::string tool_name;
     std::uint64_t started = now_ms();
 
-    int refuse(const std::string& why) {
-        if (!why.empty()) run.report.fail(why);
-        for (const std::string& name : names_refused(command.target))
-            run.report.log('E', 0, speed, now_ms() - started, true, name);
-        run.text.finish();
-        return 1;
-    }
+    int refuse(const std::string& why) { return run.refuse(why, command.target, speed, started); }
 
     ToolWatch watch(LrzszTranscript& transcript, const std::function<void()>& after_messages,
                     const std::function<std::uint64_t()>& position) {
@@ -116,11 +106,6 @@ struct Dsz {
         run.show_progress();
     }
 
-    void finish_progress(TransferPhase phase) {
-        run.record.phase = phase;
-        run.show_progress(true);
-    }
-
     int send(DosLookup& lookup, const std::string& tool) {
         std::string error;
         auto files = files_to_send(lookup, command.target, error);
@@ -147,7 +132,7 @@ struct Dsz {
         LrzszTranscript transcript;
         started = now_ms();
         const ToolOutcome outcome = run_tool(launch, *line, watch(transcript, nullptr, nullptr));
-        finish_progress(TransferPhase::ending);
+        run.show_phase(TransferPhase::ending);
         if (outcome.end == ToolEnd::not_started) return refuse(tool_name + " could not be started: " + outcome.error);
         const auto ended = ended_because(outcome, run.silence_limit_s);
         int status = outcome.status;
@@ -155,9 +140,7 @@ struct Dsz {
             for (const auto& file : *files) run.report.log(letter, file.size, line->speed, outcome.elapsed_ms, false, file.dos_path);
         } else {
             if (status == 0) status = 1;
-            run.report.fail(ended ? *ended
-                                  : "the transfer failed (" + tool_name + " ended with status " +
-                                        std::to_string(outcome.status) + ")");
+            run.report.fail(ended ? *ended : "the transfer failed " + said_status(tool_name, outcome.status));
             // The files before the one the tool was on went through.
             const std::size_t on = transcript.progress().file_number;
             for (std::size_t i = 0; i < files->size(); ++i) {
@@ -169,9 +152,7 @@ struct Dsz {
                                    line->speed, outcome.elapsed_ms, true, file.dos_path);
             }
         }
-        finish_progress(TransferPhase::done);
-        run.text.finish();
-        return status;
+        return run.end(status);
     }
 
     int receive(DosLookup& lookup, const std::string& tool) {
@@ -224,25 +205,15 @@ struct Dsz {
         const ToolOutcome outcome = run_tool(launch, *line, watch(transcript, after_messages, position));
         if (outcome.end == ToolEnd::not_started) return refuse(tool_name + " could not be started: " + outcome.error);
         const auto ended = ended_because(outcome, run.silence_limit_s);
-        finish_progress(outcome.end == ToolEnd::disk_full ? TransferPhase::disk_full : TransferPhase::ending);
+        run.show_phase(outcome.end == ToolEnd::disk_full ? TransferPhase::disk_full : TransferPhase::ending);
         if (ended) run.report.fail(*ended);
 
         keep_waiting(run, *incoming, whole, letter, outcome.elapsed_ms, line->speed, command.target,
                      command.overwrite, files);
-        int status = outcome.status;
-        // A file not kept, or a transfer cut off, is a failed transfer, whatever the tool said.
-        if ((files.failed || ended) && status == 0) status = 1;
-        const std::string said_status = "(" + tool_name + " ended with status " + std::to_string(outcome.status) + ")";
-        if (status != 0 && files.any && !files.failed && !ended) run.report.fail("the transfer ended early " + said_status);
-        if (status != 0 && !files.any) {
-            const LrzszProgress& now = transcript.progress();
-            const std::string name = now.file.empty() ? command.target : dos_join(command.target, now.file);
-            if (!ended) run.report.fail("nothing was received " + said_status);
-            run.report.log('E', now.position, line->speed, outcome.elapsed_ms, true, name);
-        }
-        finish_progress(TransferPhase::done);
-        run.text.finish();
-        return status;
+        // With nothing received, the file the tool was on is the one logged as failed.
+        const LrzszProgress& now = transcript.progress();
+        const std::string name = now.file.empty() ? command.target : dos_join(command.target, now.file);
+        return end_receive(run, outcome, files, ended.has_value(), tool_name, line->speed, name, now.position);
     }
 };
 
@@ -252,27 +223,14 @@ int run_dsz(const std::vector<std::string>& args) {
     Dsz dsz;
     std::string why;
     auto command = parse(args, why);
-    if (!command) {
-        dsz.run.report.fail(why);
-        dsz.run.report.say(dsz_usage);
-        dsz.run.text.finish();
-        return 1;
-    }
+    if (!command) return dsz.run.refuse_usage(why, dsz_usage);
     dsz.command = *command;
-    if (!all_digits(command->speed)) {
-        dsz.run.report.fail("the speed must be a number of bits per second, not '" + command->speed + "'");
-        dsz.run.report.say(dsz_usage);
-        dsz.run.text.finish();
-        return 1;
-    }
+    if (!all_digits(command->speed))
+        return dsz.run.refuse_usage("the speed must be a number of bits per second, not '" + command->speed + "'",
+                                    dsz_usage);
     dsz.speed = std::stoul(command->speed.substr(0, 9));
     auto device = serial_device(command->port);
-    if (!device) {
-        dsz.run.report.fail("the port must be 1 or 2, not '" + dsz.run.printable(command->port) + "'");
-        dsz.run.report.say(dsz_usage);
-        dsz.run.text.finish();
-        return 1;
-    }
+    if (!device) return dsz.run.refuse_usage("the port must be 1 or 2, not '" + dsz.run.printable(command->port) + "'", dsz_usage);
     dsz.device = *device;
     // Debian's lrzsz has had both sz and lsz.
     std::vector<const char*> names = {"sz", "lsz"};

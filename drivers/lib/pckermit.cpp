@@ -96,10 +96,6 @@ std::optional<KermitCommand> parse(const std::vector<std::string>& args, std::st
     return command;
 }
 
-bool all_digits(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool plain_path(const std::string& path) {
     return std::all_of(path.begin(), path.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
@@ -136,13 +132,7 @@ struct Pckermit {
     std::uint64_t started = now_ms();
     Scratch scratch;
 
-    int refuse(const std::string& why) {
-        if (!why.empty()) run.report.fail(why);
-        for (const std::string& name : names_refused(command.target))
-            run.report.log('E', 0, speed, now_ms() - started, true, name);
-        run.text.finish();
-        return 1;
-    }
+    int refuse(const std::string& why) { return run.refuse(why, command.target, speed, started); }
 
     // Writes the settings file; the path of the transaction log, or nothing.
     std::optional<std::string> write_settings() {
@@ -195,15 +185,9 @@ struct Pckermit {
             run.record.batch_bytes = run.record.position;
             run.show_progress();
         };
-        run.record.phase = TransferPhase::waiting;
-        run.show_progress(true);
+        run.show_phase(TransferPhase::waiting);
         started = now_ms();
         return run_tool(launch, line, watch);
-    }
-
-    void finish_progress(TransferPhase phase) {
-        run.record.phase = phase;
-        run.show_progress(true);
     }
 
     int send(DosLookup& lookup, const std::string& kermit) {
@@ -221,7 +205,7 @@ struct Pckermit {
         run.record.file = files->front().dos_path;
         char cwd[4096];
         const ToolOutcome outcome = run_kermit(kermit, *line, ::getcwd(cwd, sizeof cwd) ? cwd : "/", action, "", nullptr);
-        finish_progress(TransferPhase::ending);
+        run.show_phase(TransferPhase::ending);
         if (outcome.end == ToolEnd::not_started) return refuse("kermit could not be started: " + outcome.error);
         const auto ended = ended_because(outcome, run.silence_limit_s);
         int status = outcome.status;
@@ -229,17 +213,14 @@ struct Pckermit {
             for (const auto& file : *files) run.report.log('S', file.size, line->speed, outcome.elapsed_ms, false, file.dos_path);
         } else {
             if (status == 0) status = 1;
-            run.report.fail(ended ? *ended
-                                  : "the transfer failed (kermit ended with status " + std::to_string(outcome.status) + ")");
+            run.report.fail(ended ? *ended : "the transfer failed " + said_status("kermit", outcome.status));
             const auto log = parse_kermit_transactions(read_small_file(*log_path));
             for (const auto& file : *files) {
                 const bool sent = kermit_sent_whole(log, file.host_path);
                 run.report.log(sent ? 'S' : 'E', sent ? file.size : 0, line->speed, outcome.elapsed_ms, !sent, file.dos_path);
             }
         }
-        finish_progress(TransferPhase::done);
-        run.text.finish();
-        return status;
+        return run.end(status);
     }
 
     int receive(DosLookup& lookup, const std::string& kermit) {
@@ -282,7 +263,7 @@ struct Pckermit {
         const ToolOutcome outcome = run_kermit(kermit, *line, incoming->path(), action, dir, position);
         if (outcome.end == ToolEnd::not_started) return refuse("kermit could not be started: " + outcome.error);
         const auto ended = ended_because(outcome, run.silence_limit_s);
-        finish_progress(outcome.end == ToolEnd::disk_full ? TransferPhase::disk_full : TransferPhase::ending);
+        run.show_phase(outcome.end == ToolEnd::disk_full ? TransferPhase::disk_full : TransferPhase::ending);
         if (ended) run.report.fail(*ended);
 
         std::string dos_dir = command.target;
@@ -297,17 +278,7 @@ struct Pckermit {
         };
         KeptFiles files;
         keep_waiting(run, *incoming, whole, 'R', outcome.elapsed_ms, line->speed, dos_dir, false, files);
-        int status = outcome.status;
-        if ((files.failed || ended) && status == 0) status = 1;
-        const std::string said_status = "(kermit ended with status " + std::to_string(outcome.status) + ")";
-        if (status != 0 && files.any && !files.failed && !ended) run.report.fail("the transfer ended early " + said_status);
-        if (status != 0 && !files.any) {
-            if (!ended) run.report.fail("nothing was received " + said_status);
-            run.report.log('E', 0, line->speed, outcome.elapsed_ms, true, command.target);
-        }
-        finish_progress(TransferPhase::done);
-        run.text.finish();
-        return status;
+        return end_receive(run, outcome, files, ended.has_value(), "kermit", line->speed, command.target, 0);
     }
 };
 
@@ -317,12 +288,7 @@ int run_pckermit(const std::vector<std::string>& args) {
     Pckermit kermit;
     std::string why;
     auto command = parse(args, why);
-    const auto usage = [&](const std::string& reason) {
-        kermit.run.report.fail(reason);
-        kermit.run.report.say(kermit_usage);
-        kermit.run.text.finish();
-        return 1;
-    };
+    const auto usage = [&](const std::string& reason) { return kermit.run.refuse_usage(reason, kermit_usage); };
     if (!command) return usage(why);
     kermit.command = *command;
     if (!all_digits(command->speed))
