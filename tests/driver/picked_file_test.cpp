@@ -17,6 +17,29 @@ namespace {
 
 using PickedFileTest = DosFixture;
 
+// What the stand-in driver wrote to `record`: its working directory, then its environment.
+struct RecordedRun {
+    std::string directory;
+    std::map<std::string, std::string> environment;
+};
+
+// A stand-in driver that records its working directory and environment to `record`, then
+// runs `then` (shell lines).
+std::string recording_driver(const fs::path& record, const std::string& then = "") {
+    return "#!/bin/sh\npwd > '" + record.string() + "'\nenv >> '" + record.string() + "'\n" + then;
+}
+
+RecordedRun read_recorded_run(const fs::path& record) {
+    const std::vector<std::string> lines = read_lines(record);
+    RecordedRun run;
+    if (lines.empty()) return run;
+    run.directory = lines[0];
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (const auto equals = lines[i].find('='); equals != std::string::npos)
+            run.environment[lines[i].substr(0, equals)] = lines[i].substr(equals + 1);
+    return run;
+}
+
 // Lists `pattern` to its end, as the browser's file list reads a directory.
 void list(Dos& dos, const std::string& pattern) {
     FindRecord record;
@@ -58,7 +81,7 @@ TEST_F(PickedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
         fs::create_directories(up);
         write_file(up / "random-data.bin", "the picked file");
         // The driver keeps the environment and the directory it was given.
-        write_file(c / "dsz", "#!/bin/sh\npwd > '" + record.string() + "'\nenv >> '" + record.string() + "'\n");
+        write_file(c / "dsz", recording_driver(record));
         fs::permissions(c / "dsz", fs::perms::owner_all);
         // A value in Quorel's own environment never reaches the driver as its file.
         Dos& dos = this->dos(c, {{"QUOREL_FILE", k.argument}, {"QUOREL_FILE_HOST", (up / "random-aa.bin").string()}});
@@ -67,14 +90,10 @@ TEST_F(PickedFileTest, DriverGetsTheListedFileOrARefusalNeverAnother) {
         k.meanwhile(up);
         ExecResult result = dos.exec("DSZ", {k.argument}, 0);
         ASSERT_EQ(result.outcome, ExecResult::Outcome::ran) << result.message;
-        const std::vector<std::string> lines = read_lines(record);
-        ASSERT_FALSE(lines.empty());
-        std::map<std::string, std::string> environment;
-        for (std::size_t i = 1; i < lines.size(); ++i)
-            if (const auto equals = lines[i].find('='); equals != std::string::npos)
-                environment[lines[i].substr(0, equals)] = lines[i].substr(equals + 1);
+        RecordedRun run = read_recorded_run(record);
+        ASSERT_FALSE(run.directory.empty());
         std::string error;
-        auto lookup = DosLookup::over(environment["QUOREL_DRIVES"], lines[0], environment, error);
+        auto lookup = DosLookup::over(run.environment["QUOREL_DRIVES"], run.directory, run.environment, error);
         ASSERT_TRUE(lookup) << error;
         const auto found = lookup->file_to_send(k.argument, error);
         if (!k.found.empty()) {
@@ -124,8 +143,7 @@ TEST_F(PickedFileTest, DriverGetsEveryListedFileOrNone) {
         write_file(up / "b.txt", "the second file");
         // The driver keeps its directory, its environment and the run's directory, which goes
         // with the run.
-        write_file(c / "dsz", "#!/bin/sh\npwd > '" + record.string() + "'\nenv >> '" + record.string() +
-                                  "'\ncp -a \"$TMPDIR\" '" + kept.string() + "'\n");
+        write_file(c / "dsz", recording_driver(record, "cp -a \"$TMPDIR\" '" + kept.string() + "'\n"));
         fs::permissions(c / "dsz", fs::perms::owner_all);
         Dos& dos = this->dos(c, {});
         list(dos, "C:\\UP\\*.*");
@@ -133,12 +151,9 @@ TEST_F(PickedFileTest, DriverGetsEveryListedFileOrNone) {
         const ExecResult result =
             dos.exec_with_list("DSZ", {k.argument, own_list}, {"\\UP\\RANDOM~1.BIN", "\\UP\\B.TXT"});
         ASSERT_EQ(result.outcome, ExecResult::Outcome::ran) << result.message;
-        const std::vector<std::string> lines = read_lines(record);
-        ASSERT_FALSE(lines.empty());
-        std::map<std::string, std::string> environment;
-        for (std::size_t i = 1; i < lines.size(); ++i)
-            if (const auto equals = lines[i].find('='); equals != std::string::npos)
-                environment[lines[i].substr(0, equals)] = lines[i].substr(equals + 1);
+        RecordedRun run = read_recorded_run(record);
+        ASSERT_FALSE(run.directory.empty());
+        std::map<std::string, std::string>& environment = run.environment;
         // The run's directory as it stood during the run, where the driver found it.
         const std::string run_directory = environment["TMPDIR"];
         ASSERT_FALSE(run_directory.empty());
@@ -146,7 +161,7 @@ TEST_F(PickedFileTest, DriverGetsEveryListedFileOrNone) {
             for (auto at = value.find(run_directory); at != std::string::npos; at = value.find(run_directory, at + 1))
                 value.replace(at, run_directory.size(), kept.string());
         std::string error;
-        auto lookup = DosLookup::over(environment["QUOREL_DRIVES"], lines[0], environment, error);
+        auto lookup = DosLookup::over(environment["QUOREL_DRIVES"], run.directory, environment, error);
         ASSERT_TRUE(lookup) << error;
         const auto files = files_to_send(*lookup, k.argument, error);
         if (k.found.empty()) {
