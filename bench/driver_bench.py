@@ -33,12 +33,16 @@ class Line:
         self.socat.wait()
 
 
+def on_line(end, command):
+    """A shell running lrzsz's `command` on one end of the line, reading it through a pipe (its
+    flushes would rob a pseudo-terminal of bytes already sent)."""
+    return ["/bin/sh", "-c", f"exec <'{end}' >'{end}'; cat | {command}"]
+
+
 def lrzsz_on(end, argv, cwd, log=subprocess.DEVNULL):
-    """lrzsz on one end of the line, reading it through a pipe (its flushes would rob a
-    pseudo-terminal of bytes already sent)."""
+    """lrzsz on one end of the line, started."""
     quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in argv)
-    return subprocess.Popen(["/bin/sh", "-c", f"exec <'{end}' >'{end}'; cat | {quoted}"], cwd=cwd,
-                            stdin=subprocess.DEVNULL, stderr=log)
+    return subprocess.Popen(on_line(end, quoted), cwd=cwd, stdin=subprocess.DEVNULL, stderr=log)
 
 
 def driver_env(drive, line, **extra):
@@ -48,15 +52,6 @@ def driver_env(drive, line, **extra):
     e.pop("QUOREL_MESSAGES", None)
     e.update(extra)
     return e
-
-
-def finish(peer):
-    """Collects the far end; one still waiting for a last handshake is not needed."""
-    try:
-        peer.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        peer.kill()
-        peer.wait()
 
 
 def timed(popen_args, done, **kw):
@@ -79,6 +74,10 @@ class DriverBench:
         self.b = bench
         self.dsz = os.path.join(bench.build, "DSZ")
         self.stub = os.path.join(bench.build, "bench", "quorel-bench-stub-tool")
+
+    def dsz_on_com1(self, *command):
+        """DSZ's command line on COM1 at the speed Quorel detects."""
+        return [self.dsz, "port", "1", "speed", "9600", *command]
 
     def run(self):
         for tool in ("socat", "sz", "rz"):
@@ -153,17 +152,17 @@ class DriverBench:
             line = Line(os.path.join(d, "line-" + kind))
             try:
                 if kind == "bare":
-                    receiver = subprocess.Popen(["/bin/sh", "-c", f"exec <'{line.com1}' >'{line.com1}'; cat | exec rz --binary --restricted --restricted"],
+                    receiver = subprocess.Popen(on_line(line.com1, "exec rz --binary --restricted --restricted"),
                                                 cwd=target, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 else:
-                    receiver = subprocess.Popen([self.dsz, "port", "1", "speed", "9600", "rz", "C:\\DL"], cwd=d,
+                    receiver = subprocess.Popen(self.dsz_on_com1("rz", "C:\\DL"), cwd=d,
                                                 env=driver_env(d, line), stdin=subprocess.DEVNULL,
                                                 stderr=subprocess.DEVNULL)
                 time.sleep(0.3)
                 start = time.perf_counter()
                 # One sz for the whole batch (the names fit one command line).
-                sender = subprocess.Popen(["/bin/sh", "-c", f"exec <'{line.peer}' >'{line.peer}'; cat | sz --binary \"$@\"",
-                                           "sh", *names], cwd=send, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                sender = subprocess.Popen(on_line(line.peer, 'sz --binary "$@"') + ["sh", *names], cwd=send,
+                                          stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 last = os.path.join(target, names[-1])
                 deadline = start + 900
                 while time.perf_counter() < deadline:
@@ -204,11 +203,19 @@ class DriverBench:
         peer_dir = os.path.join(d, "peer")
         os.makedirs(peer_dir)
         shutil.copy(payload, os.path.join(peer_dir, "OFFER.BIN"))
+        got = os.path.join(d, "got")
+        # Each way: the far end's lrzsz and where it runs, then on Quorel's end the bare tool or
+        # DSZ's command, and where that runs.
+        ways = {
+            "send": (["rz", "--binary"], got,
+                     {"bare": ("sz --binary PAYLOAD.BIN", d), "driver": (("sz", "C:\\PAYLOAD.BIN"), d)}),
+            "receive": (["sz", "--binary", "OFFER.BIN"], peer_dir,
+                        {"bare": ("rz --binary --restricted --restricted", got), "driver": (("rz", "C:\\got"), d)}),
+        }
         rates = {("send", "bare"): [], ("send", "driver"): [], ("receive", "bare"): [], ("receive", "driver"): []}
         for _ in range(max(1, self.b.runs // 2)):
             for direction in ("send", "receive"):
                 for kind in ("bare", "driver"):
-                    got = os.path.join(d, "got")
                     shutil.rmtree(got, ignore_errors=True)
                     os.makedirs(got)
                     line = Line(os.path.join(d, f"line-{direction}-{kind}"))
@@ -219,25 +226,16 @@ class DriverBench:
                                 if os.path.getsize(os.path.join(top, name)) == size:
                                     return True
                         return False
+                    peer_argv, peer_cwd, ours = ways[direction]
+                    command, cwd = ours[kind]
+                    if kind == "bare":
+                        argv, env = on_line(line.com1, command), None
+                    else:
+                        argv, env = self.dsz_on_com1(*command), driver_env(d, line)
                     try:
-                        if direction == "send":
-                            peer = lrzsz_on(line.peer, ["rz", "--binary"], got)
-                            if kind == "bare":
-                                elapsed, status = timed(["/bin/sh", "-c", f"exec <'{line.com1}' >'{line.com1}'; cat | sz --binary PAYLOAD.BIN"],
-                                                        arrived, cwd=d, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                            else:
-                                elapsed, status = timed([self.dsz, "port", "1", "speed", "9600", "sz", "C:\\PAYLOAD.BIN"],
-                                                        arrived, cwd=d, env=driver_env(d, line), stdin=subprocess.DEVNULL,
-                                                        stderr=subprocess.DEVNULL)
-                        else:
-                            peer = lrzsz_on(line.peer, ["sz", "--binary", "OFFER.BIN"], peer_dir)
-                            if kind == "bare":
-                                elapsed, status = timed(["/bin/sh", "-c", f"exec <'{line.com1}' >'{line.com1}'; cat | rz --binary --restricted --restricted"],
-                                                        arrived, cwd=got, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                            else:
-                                elapsed, status = timed([self.dsz, "port", "1", "speed", "9600", "rz", "C:\\got"],
-                                                        arrived, cwd=d, env=driver_env(d, line), stdin=subprocess.DEVNULL,
-                                                        stderr=subprocess.DEVNULL)
+                        peer = lrzsz_on(line.peer, peer_argv, peer_cwd)
+                        elapsed, status = timed(argv, arrived, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                                stderr=subprocess.DEVNULL)
                         peer.kill()
                         peer.wait()
                     finally:
