@@ -2,11 +2,13 @@
 // Quorel's protocol driver: one program under the names DSZ (ZModem and YModem, over lrzsz)
 // and PCKERMIT (Kermit, over C-Kermit), chosen by the name it is run under (any case, with or
 // without .com or .exe), as Quorel runs a DOS driver.
+#include "contract/safe_text.h"
 #include "drivers/lib/driver_run.h"
 #include "drivers/lib/drivers.h"
 #include "drivers/lib/stop_signals.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
     take_stop_signals();
     if (name == "DSZ") return run_dsz(args);
     if (name == "PCKERMIT") return run_pckermit(args);
-    std::fprintf(stderr, "quorel driver: run it as DSZ or PCKERMIT, not as %s\n", name.c_str());
+    // The name is whatever the program was run as: shown only made harmless.
+    const std::string shown =
+        safe_text(name, locale_text_encoding(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")), '_');
+    std::fprintf(stderr, "quorel driver: run it as DSZ or PCKERMIT, not as %s\n", shown.c_str());
     return 1;
 }

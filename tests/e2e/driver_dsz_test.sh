@@ -192,4 +192,11 @@ rm -f -- "$DSZLOG"
 FAKE_RECORD=$scratch/record PATH="$fake:$PATH" run_dsz port 1 speed 9600 sz 'C:\UP\MISSING.BIN'
 expect_log_line "missing file" "$DSZLOG" E 0 9600 'C:\UP\MISSING.BIN'
 
+# Run under a name of neither driver: refused, and the name, whatever it holds, shown harmless.
+odd_name=$'x\e]0;owned\ay'
+ln -sf -- "$DSZ" "$scratch/$odd_name"
+said=$("$scratch/$odd_name" 2>&1 >/dev/null)
+expect_eq "another name: refused" 1 $?
+expect_eq "another name: shown harmless" "quorel driver: run it as DSZ or PCKERMIT, not as X_]0;OWNED_Y" "$said"
+
 checks_finish
