@@ -74,11 +74,15 @@ bool read_field(std::string_view field, ProgressRecord& record) {
 
 // The name encoded, cut between characters so that it takes at most most_progress_name_bytes.
 std::string encoded_name_that_fits(std::string_view name) {
+    // Character by character, as the encoding judges them (a C1 control in UTF-8 is two
+    // escaped bytes).
     std::size_t raw = 0, encoded = 0;
-    for (; raw < name.size(); ++raw) {
-        const std::size_t width = encoded_log_name(name.substr(raw, 1)).size();
+    while (raw < name.size()) {
+        const std::size_t length = leading_character(name.substr(raw), TextEncoding::utf8).length;
+        const std::size_t width = encoded_log_name(name.substr(raw, length)).size();
         if (encoded + width > most_progress_name_bytes) break;
         encoded += width;
+        raw += length;
     }
     return encoded_log_name(cut_to_bytes(name, raw));
 }

@@ -54,39 +54,32 @@ TextEncoding locale_text_encoding(const char* lc_all, const char* lc_ctype, cons
     return TextEncoding::single_byte;
 }
 
+LeadingCharacter leading_character(std::string_view text, TextEncoding encoding) {
+    std::uint32_t code = static_cast<unsigned char>(text[0]);
+    std::size_t length = 1;
+    if (encoding == TextEncoding::utf8 && (length = utf8_character(text, code)) == 0) return {1, false};
+    return {length, !is_control(code)};
+}
+
 std::string safe_text(std::string_view text, TextEncoding encoding, char replacement) {
     std::string out;
     out.reserve(text.size());
-    const auto replace = [&] {
-        if (replacement != '\0') out += replacement;
-    };
     for (std::size_t i = 0; i < text.size();) {
-        std::uint32_t code = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        if (encoding == TextEncoding::utf8) {
-            length = utf8_character(text.substr(i), code);
-            if (length == 0) {
-                replace();
-                ++i;
-                continue;
-            }
-        }
-        if (is_control(code))
-            replace();
-        else
-            out.append(text.substr(i, length));
-        i += length;
+        const LeadingCharacter c = leading_character(text.substr(i), encoding);
+        if (c.safe)
+            out.append(text.substr(i, c.length));
+        else if (replacement != '\0')
+            out += replacement;
+        i += c.length;
     }
     return out;
 }
 
 bool is_safe_text(std::string_view text, TextEncoding encoding) {
     for (std::size_t i = 0; i < text.size();) {
-        std::uint32_t code = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        if (encoding == TextEncoding::utf8 && (length = utf8_character(text.substr(i), code)) == 0) return false;
-        if (is_control(code)) return false;
-        i += length;
+        const LeadingCharacter c = leading_character(text.substr(i), encoding);
+        if (!c.safe) return false;
+        i += c.length;
     }
     return true;
 }

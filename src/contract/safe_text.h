@@ -17,6 +17,15 @@ enum class TextEncoding { utf8, single_byte };
 // The encoding of the locale the variables name (the first of them set and non-empty decides).
 TextEncoding locale_text_encoding(const char* lc_all, const char* lc_ctype, const char* lang);
 
+// The character at the start of a non-empty `text`: its length in bytes, and whether it is a
+// whole character that is no control. In UTF-8 a byte that does not begin a well-formed
+// character is a character of one byte that is not safe.
+struct LeadingCharacter {
+    std::size_t length;
+    bool safe;
+};
+LeadingCharacter leading_character(std::string_view text, TextEncoding encoding);
+
 // `text` with each control character, and in UTF-8 each byte that is not part of a well-formed
 // character, replaced by `replacement` (removed when it is '\0'). The work is done on decoded
 // characters, so what is left holds only whole characters of `text` and no removal can join

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "contract/transfer_log_line.h"
 
+#include "contract/safe_text.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -109,17 +111,27 @@ std::string encoded_log_name(std::string_view name) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(name.size());
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        // Blanks too: the reader splits a line at blanks, and one at either end of a name, or
-        // a name ending in a blank and a number, would not come back whole.
-        if (byte < 0x21 || byte == 0x7F || c == '%') {
+    const auto escape = [&](std::string_view bytes) {
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
             out += '%';
             out += hex[byte >> 4];
             out += hex[byte & 0x0F];
-        } else {
-            out += c;
         }
+    };
+    for (std::size_t i = 0; i < name.size();) {
+        const LeadingCharacter c = leading_character(name.substr(i), TextEncoding::utf8);
+        const std::string_view bytes = name.substr(i, c.length);
+        const auto first = static_cast<unsigned char>(bytes.front());
+        // Blanks too: the reader splits a line at blanks, and one at either end of a name, or
+        // a name ending in a blank and a number, would not come back whole. A byte that is no
+        // UTF-8 character stays unless it is a C1 control itself (a single-byte code page).
+        const bool lone_byte = c.length == 1 && first >= 0x80;
+        if (first == ' ' || first == '%' || (!c.safe && !(lone_byte && first >= 0xA0)))
+            escape(bytes);
+        else
+            out += bytes;
+        i += c.length;
     }
     return out;
 }

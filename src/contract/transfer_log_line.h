@@ -5,8 +5,9 @@
 //   LETTER BYTES BPS bps CPS cps ERRORS errors FLOWS BLOCK NAME
 //
 // LETTER is upper case for a file that went through (Z, S, R, ...), E for one that failed. The
-// name comes last and runs to the end of the line; every control character, DEL and '%' in it
-// is written as %XX, so a name can never add, end or change a line.
+// name comes last and runs to the end of the line; every control character (C0, DEL and C1,
+// whether as a byte or as a UTF-8 character), blank and '%' in it is written as %XX, so a name
+// can never add, end or change a line, nor reach a terminal that shows the log as a control.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,9 @@ std::string format_transfer_log_line(const TransferLogEntry& entry);
 // blanks comes whole.
 std::vector<TransferLogEntry> parse_transfer_log(std::string_view log);
 
-// The name as the log holds it: control characters, DEL and '%' as %XX.
+// The name as the log holds it: each byte of a control character (C0, DEL, C1, also as a UTF-8
+// character), of a blank and of '%' as %XX; other bytes (UTF-8 or a single-byte code page) as
+// they are.
 std::string encoded_log_name(std::string_view name);
 
 // The name as written in the log, %XX decoded; a '%' not followed by two hex digits is itself.

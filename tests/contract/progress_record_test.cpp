@@ -58,6 +58,14 @@ TEST(ProgressRecord, ALongNameIsCutSoTheLineStaysBounded) {
     const auto back = decode_progress(line.substr(0, line.size() - 1));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->file, std::string(100, '\x1b')); // %1B a character
+    std::string c1;
+    for (int i = 0; i < 2000; ++i) c1 += "\xc2\x9b";
+    record.file = c1;
+    const std::string c1_line = encode_progress(record);
+    EXPECT_LE(c1_line.size(), most_progress_line_bytes);
+    const auto c1_back = decode_progress(c1_line.substr(0, c1_line.size() - 1));
+    ASSERT_TRUE(c1_back);
+    EXPECT_EQ(c1_back->file, c1.substr(0, 100)); // %C2%9B a character: 50 of them
     record.file = std::string(400, 'a') + "\xe2\x82\xac";
     const auto plain = decode_progress(encode_progress(record).substr(0, encode_progress(record).size() - 1));
     ASSERT_TRUE(plain);

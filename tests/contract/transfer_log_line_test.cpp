@@ -166,5 +166,14 @@ TEST(TransferLogLine, EscapesControlsBlanksAndThePercentSign) {
     EXPECT_EQ(decoded_log_name("a%20b%25c%0A%7F%zz%4"), "a b%c\n\x7f%zz%4");
 }
 
+// A C1 control is escaped as a UTF-8 character and as a byte of its own; the letters of UTF-8
+// and of a single-byte code page stay readable; the name always comes back whole.
+TEST(TransferLogLine, EscapesC1ControlsInEitherForm) {
+    const std::string name = "x\xc2\x9b" "31m \xc4\x80\x9d" "0;T\xe9\xc2";
+    const std::string encoded = encoded_log_name(name);
+    EXPECT_EQ(encoded, "x%C2%9B31m%20\xc4\x80%9D0;T\xe9\xc2");
+    EXPECT_EQ(decoded_log_name(encoded), name);
+}
+
 } // namespace
 } // namespace quorel
