@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The tools' text on its way to the terminal or the messages file: no control character of
 // the far end's survives, however the reads split it, while the line layout stays.
+#include "drivers/lib/driver_report.h"
 #include "drivers/lib/tool_text.h"
 #include "support/scenario.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace quorel::test {
@@ -47,6 +49,25 @@ TEST(ToolText, TheMessagesFileKeepsEachLineAsItLastStood) {
     text.finish();
     EXPECT_EQ(read_file(file), "rz waiting to receive.\nReceiving: a.bin\nBytes received:   30000/  30000   BPS:9600\n"
                                "[2JDSZ: a_b was received as a_b\n");
+}
+
+// The messages file and the note are the run's own files: one that was made a link writes
+// nothing through it.
+TEST(ToolText, TheMessagesFileAndTheNoteNeverWriteThroughALink) {
+    for (const char* linked : {"messages", "note"}) {
+        SCOPED_TRACE(linked);
+        TempDir dir;
+        write_file(dir / "victim", "kept");
+        write_file(dir / "messages", "");
+        std::filesystem::remove(dir / linked);
+        std::filesystem::create_symlink(dir / "victim", dir / linked);
+        ToolText text((dir / "messages").string(), TextEncoding::utf8);
+        DriverReport report("DSZ", "", (dir / "note").string(), text);
+        text.tool_said("Receiving: a.bin\n");
+        report.fail("the transfer failed");
+        text.finish();
+        EXPECT_EQ(read_file(dir / "victim"), "kept");
+    }
 }
 
 } // namespace
