@@ -147,8 +147,9 @@ void keep_one(DriverRun& run, ReceiveDirectory& incoming, const std::string& nam
         run.report.log('E', size, bps, elapsed_ms, true, dos_join(dos_dir, name));
         return;
     }
+    if (!files.reserved) files.reserved = log_names_in(run.report.log_path(), incoming.target());
     std::string error;
-    const auto final_name = incoming.keep(name, replace, log_names_in(run.report.log_path(), incoming.target()), error);
+    const auto final_name = incoming.keep(name, replace, *files.reserved, error);
     if (!final_name) {
         incoming.discard(name);
         files.failed = true;

@@ -72,6 +72,9 @@ struct KeptFiles {
     bool any = false;    // a file was seen
     bool failed = false; // a file was not kept
     std::set<std::string> kept; // the private names already dealt with
+    // The names a received file may not take besides Quorel's own (see log_names_in), found
+    // once for the run.
+    std::optional<std::vector<std::string>> reserved;
 };
 
 // Moves in, logs (as LETTER or E, under DOS_DIR) and says one waiting file.
