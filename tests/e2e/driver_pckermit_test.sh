@@ -145,4 +145,15 @@ expect_eq "missing device: refused" 1 $?
 expect_missing "missing device: nothing ran" "$scratch/record"
 expect_missing "missing device: not made" "$scratch/no-such-line"
 
+# A scratch directory whose name C-Kermit would read in its settings (a backslash, braces):
+# refused, and nothing ran.
+odd_tmp=$scratch/'tmp\{x}'
+mkdir -p -- "$odd_tmp"
+rm -f -- "$scratch/record"
+TMPDIR=$odd_tmp FAKE_RECORD=$scratch/record PATH="$fake:$PATH" \
+    run_pckermit -s "C:\UP\-s \$HOME; x" -l COM1 -c -b 9600 -p n -m 31
+expect_eq "scratch name C-Kermit reads: refused" 1 $?
+expect_missing "scratch name C-Kermit reads: nothing ran" "$scratch/record"
+expect_eq "scratch name C-Kermit reads: nothing left" "" "$(ls -A -- "$odd_tmp")"
+
 checks_finish
