@@ -20,6 +20,9 @@
 
 namespace quorel {
 
+// Seconds without a byte from the line after which the progress shows the line as silent.
+inline constexpr unsigned silent_phase_after_s = 5;
+
 // The reports of one run, as the environment asks for them.
 struct DriverRun {
     explicit DriverRun(std::string driver);

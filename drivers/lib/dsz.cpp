@@ -21,7 +21,6 @@ namespace quorel {
 namespace {
 
 constexpr const char* dsz_usage = "usage: DSZ port P speed S {sz FILE | rz DIR | sb [-y] FILE | rb [-y] DIR}";
-constexpr unsigned silent_phase_after_s = 5;
 
 struct DszCommand {
     std::string port, speed, command, target;

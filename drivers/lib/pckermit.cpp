@@ -179,7 +179,7 @@ struct Pckermit {
         watch.messages = [this](std::string_view bytes) { run.text.tool_said(bytes); };
         watch.tick = [this, position](std::uint64_t, unsigned silent) {
             run.record.phase = command.send ? TransferPhase::sending : TransferPhase::receiving;
-            if (silent >= 5) run.record.phase = TransferPhase::silent;
+            if (silent >= silent_phase_after_s) run.record.phase = TransferPhase::silent;
             run.record.silent_seconds = silent;
             if (position) run.record.position = position();
             run.record.batch_bytes = run.record.position;
