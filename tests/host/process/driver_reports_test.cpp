@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What a driver reports back: its DSZLOG, however odd the file it names, and its note. Nothing
 // of it can hang Quorel, flood it, or leave a file behind; what went wrong is said in words.
-#include "support/dos_fixture.h"
+#include "support/driver_run_fixture.h"
 #include "host/process/driver_reports.h"
 
 #include <sys/stat.h>
@@ -14,16 +14,7 @@ namespace fs = std::filesystem;
 namespace quorel::test {
 namespace {
 
-// The test process is ended (and the test fails) if the run under it hangs.
-struct Deadline {
-    explicit Deadline(unsigned seconds) { ::alarm(seconds); }
-    ~Deadline() { ::alarm(0); }
-};
-
-struct Reports : DosFixture {
-    fs::path tmp = root / "tmp";
-    fs::path seen = root / "seen"; // what the driver was given
-    Reports() { fs::create_directory(tmp); }
+struct Reports : DriverRunFixture {
     void driver(const std::string& body) {
         write_file(c / "dsz", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$DSZLOG\" \"$QUOREL_NOTE\" > '" + seen.string() +
                                   "'\n" + body);
@@ -33,11 +24,6 @@ struct Reports : DosFixture {
         environment.emplace("TMPDIR", tmp.string());
         Deadline deadline(20);
         return dos({}, environment).exec("DSZ", {});
-    }
-    std::vector<std::string> left_in_tmp() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(tmp)) names.push_back(e.path().filename().string());
-        return names;
     }
 };
 

@@ -4,7 +4,7 @@
 // terminal, it reads nothing from the terminal, and the run can be ended before its time.
 // Nothing of the run is left.
 #include "contract/progress_record.h"
-#include "support/dos_fixture.h"
+#include "support/driver_run_fixture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 namespace quorel::test {
 namespace {
-
-struct Deadline {
-    explicit Deadline(unsigned seconds) { ::alarm(seconds); }
-    ~Deadline() { ::alarm(0); }
-};
 
 // Keeps what the driver reported; ends the run at its `end_at_tick`-th tick when set.
 struct RecordingWatch : DriverWatch {
@@ -42,10 +37,7 @@ struct RecordingWatch : DriverWatch {
     int end_at_tick = 0;
 };
 
-struct WatchedRun : DosFixture {
-    fs::path tmp = root / "tmp";
-    fs::path seen = root / "seen";
-    WatchedRun() { fs::create_directory(tmp); }
+struct WatchedRun : DriverRunFixture {
     void driver(const std::string& body) {
         write_file(c / "dsz", "#!/bin/bash\n" + body);
         fs::permissions(c / "dsz", fs::perms::owner_all);
@@ -55,11 +47,6 @@ struct WatchedRun : DosFixture {
         environment.emplace("LANG", "C.UTF-8");
         Deadline deadline(20);
         return dos({}, environment).exec_watched("DSZ", {}, watch);
-    }
-    std::vector<std::string> left_in_tmp() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(tmp)) names.push_back(e.path().filename().string());
-        return names;
     }
 };
 
