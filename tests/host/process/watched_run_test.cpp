@@ -146,15 +146,33 @@ TEST_F(WatchedRun, EndingTheRunEndsTheWholeGroupWithinASecond) {
 }
 
 // A driver that floods the pipe never blocks on it (its writes find it full and fail), and
-// the run still ends when the driver does.
+// the run still ends when the driver does. The program stops reading at its first tick until
+// the driver has written everything: a driver that waited on the pipe would never get there.
 TEST_F(WatchedRun, AFloodOfRecordsNeverHoldsTheDriver) {
+    const fs::path written = root / "written";
     driver("python3 -c '\nimport os,errno\nfd=int(os.environ[\"QUOREL_PROGRESS\"])\ndropped=0\n"
            "for i in range(20000):\n  try: os.write(fd, b\"Q phase=sending at=%d\\n\" % i)\n"
-           "  except BlockingIOError: dropped+=1\nprint(\"dropped\", dropped>0)\n'\n");
-    RecordingWatch watch;
+           "  except BlockingIOError: dropped+=1\nprint(\"dropped\", dropped>0)\n'\n"
+           "echo > '" + written.string() + "'\n");
+    struct StallingWatch : RecordingWatch {
+        fs::path until;
+        bool stalled = false, came = false;
+        bool tick() override {
+            if (!stalled) {
+                stalled = true;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!(came = fs::exists(until)) && std::chrono::steady_clock::now() < deadline)
+                    ::usleep(10'000);
+            }
+            return RecordingWatch::tick();
+        }
+    } watch;
+    watch.until = written;
     const ExecResult result = run(watch);
     ASSERT_TRUE(result.ran()) << result.message;
+    EXPECT_TRUE(watch.came) << "the driver waited on the full pipe";
     EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.tool_text, "dropped True\n") << "records that found the pipe full were dropped";
     EXPECT_FALSE(watch.received.empty());
 }
 
