@@ -39,11 +39,18 @@ TEST_F(Reports, AUsersLogThatIsNoRegularFileIsReplacedByAPrivateOne) {
     ::symlink("/dev/zero", (root / "zero-link").c_str());
     for (const fs::path& odd : {fifo, fs::path("/dev/zero"), root / "dir", root / "zero-link"}) {
         SCOPED_TRACE(odd.string());
-        driver("printf '" + line.substr(0, line.size() - 1) + "\\n' >> \"$DSZLOG\"\n");
+        // The environment as the driver got it, before a shell made one value of each name.
+        driver("printf '" + line.substr(0, line.size() - 1) + "\\n' >> \"$DSZLOG\"\n"
+               "tr '\\0' '\\n' < /proc/$$/environ | grep -E '^(DSZLOG|TMPDIR)=' | sort > '" +
+               (root / "environ").string() + "'\n");
         const ExecResult result = run({{"DSZLOG", odd.string()}});
         ASSERT_TRUE(result.ran()) << result.message;
         const auto given = read_lines(seen);
         EXPECT_EQ(given.at(0).rfind((tmp / "quorel-dszlog-").string(), 0), 0u) << given.at(0);
+        const auto environment = read_lines(root / "environ");
+        ASSERT_EQ(environment.size(), 2u) << "the driver is given one DSZLOG and one TMPDIR, in place of the user's";
+        EXPECT_EQ(environment[0], "DSZLOG=" + given.at(0));
+        EXPECT_TRUE(environment[1].starts_with("TMPDIR=" + (tmp / "quorel-run.").string())) << environment[1];
         ASSERT_TRUE(result.transfer_log);
         EXPECT_EQ(*result.transfer_log, line);
         EXPECT_EQ(result.log_problem, not_regular);
