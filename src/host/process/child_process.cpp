@@ -113,10 +113,12 @@ void end_group_soon(pid_t pid, int& status) noexcept {
     group_ends_within(pid, 500);
 }
 
-// Reads what the driver reported so far and hands it on; false once its end is closed.
+// Reads what the driver reported so far, at most a full pipe's worth, and hands it on; false
+// once its end is closed. A driver that never stops writing still leaves the watch its ticks.
 bool pass_progress(int fd, DriverWatch& watch) {
+    constexpr int most_reads = 16; // 64 KiB
     char buffer[4096];
-    for (;;) {
+    for (int reads = 0; reads < most_reads; ++reads) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
             watch.progress(std::string_view(buffer, static_cast<std::size_t>(got)));
@@ -124,6 +126,7 @@ bool pass_progress(int fd, DriverWatch& watch) {
         }
         return got < 0 && (errno == EAGAIN || errno == EINTR);
     }
+    return true;
 }
 
 // Waits for a watched child while the program keeps the terminal: its progress as it comes,

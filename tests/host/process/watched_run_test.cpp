@@ -176,5 +176,36 @@ TEST_F(WatchedRun, AFloodOfRecordsNeverHoldsTheDriver) {
     EXPECT_FALSE(watch.received.empty());
 }
 
+// A driver that never stops writing its progress still leaves the program its ticks: the keys
+// are read and the run can be ended. A tool left behind that floods on after the driver has
+// ended does not hold the end of the run either.
+TEST_F(WatchedRun, ANeverEndingFloodStillLeavesTheProgramItsTicks) {
+    const std::string flood = "python3 -c '\nimport os\nfd=int(os.environ[\"QUOREL_PROGRESS\"])\n"
+                              "chunk=b\"Q phase=sending at=1\\n\" * 3000\nwhile True:\n  try: os.write(fd, chunk)\n"
+                              "  except BlockingIOError: pass\n'";
+    struct Case {
+        const char* name;
+        std::string body;
+        int end_at_tick;
+        int status;
+    } cases[] = {
+        {"the driver floods until the user ends it", "exec " + flood + "\n", 3, 128 + SIGTERM},
+        {"a tool left behind floods", flood + " &\nsleep 0.3\nexit 0\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver(c.body);
+        RecordingWatch watch;
+        watch.end_at_tick = c.end_at_tick;
+        const ExecResult result = run(watch);
+        ASSERT_TRUE(result.ran()) << result.message;
+        EXPECT_EQ(result.status, c.status);
+        if (c.end_at_tick > 0) {
+            EXPECT_EQ(watch.ticks, c.end_at_tick);
+        }
+        EXPECT_FALSE(watch.received.empty());
+    }
+}
+
 } // namespace
 } // namespace quorel::test
