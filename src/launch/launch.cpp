@@ -95,6 +95,7 @@ LaunchResult launch_protocol(Session& session, Direction direction, char letter)
                                  : dos.exec_with_list(line.arguments.front(), tail, listed, &watch);
     result.ended_by_user = watch.state().ended_by_user;
     result.files_seen = watch.state().files;
+    result.encoding = watch.state().encoding;
     if (result.exec.transfer_log) result.files = parse_transfer_log(*result.exec.transfer_log);
     return result;
 }

@@ -19,6 +19,7 @@ struct LaunchResult {
     std::vector<TransferLogEntry> files; // from the driver's log, when it wrote one
     bool ended_by_user = false;          // Yes to "End the transfer?"
     std::vector<SeenFile> files_seen;    // as the driver's progress records named them
+    TextEncoding encoding = TextEncoding::utf8; // of the names the tools and the log give
 };
 
 // Runs the launcher of protocol `letter` ("a" to "j") for `direction`: the file

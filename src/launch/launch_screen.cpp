@@ -31,6 +31,12 @@ std::optional<std::string> utf8_to_cp437(std::string_view text) {
     return out;
 }
 
+std::string shown_text(std::string_view text, TextEncoding encoding) {
+    std::string safe = safe_text(text, encoding, '?');
+    if (encoding == TextEncoding::utf8) safe = utf8_to_cp437(safe).value_or(safe);
+    return safe;
+}
+
 std::string launch_board_line(const std::optional<std::string>& board) {
     if (!board) return std::string(launch_banner_no_board);
     std::string line = utf8_to_cp437(*board).value_or(*board);

@@ -2,6 +2,7 @@
 // The screen shown while a driver starts: who we are, the protocol and the command line.
 #pragma once
 
+#include "contract/safe_text.h"
 #include "screen/screen.h"
 
 #include <optional>
@@ -19,6 +20,10 @@ inline constexpr std::size_t launch_board_width = 80;
 // Decodes `text` as UTF-8 into CP437 bytes ('?' for a character the PC cannot show);
 // nothing when it is not UTF-8, so a text already in CP437 can keep its bytes.
 std::optional<std::string> utf8_to_cp437(std::string_view text);
+
+// Text of a peer, a tool or a driver as the PC shows it: made safe in `encoding`
+// (contract/safe_text.h), then, in UTF-8, turned into CP437.
+std::string shown_text(std::string_view text, TextEncoding encoding);
 
 // The bulletin board line: QUOREL_BOARD (UTF-8 turned into CP437, else its bytes as they are)
 // cut to 80 characters, or the neutral line when it is not set.

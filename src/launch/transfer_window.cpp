@@ -18,8 +18,7 @@ constexpr char bar_done = '\xDB';  // full block
 constexpr char bar_to_go = '\xB0'; // light shade
 
 std::string shown_name(const TransferState& state, std::string_view name, std::size_t width) {
-    std::string safe = safe_text(name, state.encoding, '?');
-    if (state.encoding == TextEncoding::utf8) safe = utf8_to_cp437(safe).value_or(safe);
+    std::string safe = shown_text(name, state.encoding);
     if (safe.size() > width) safe = safe.substr(0, width - 1) + '~';
     return safe;
 }

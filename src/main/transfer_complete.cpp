@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "main/transfer_complete.h"
 
+#include "launch/launch_screen.h"
 #include "launch/protocol_table.h"
 #include "main/tool_messages.h"
 
@@ -43,13 +44,6 @@ std::string driver_name(char letter) {
     return protocol ? std::string(protocol->driver) : "program";
 }
 
-// Control characters never reach the terminal, whatever a file name or a message holds.
-std::string harmless(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return text;
-}
-
 // `text` in lines of at most `width`, broken at blanks where it can be (a longer word is cut);
 // at most three lines, so the screen keeps its last rows.
 std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
@@ -70,7 +64,7 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
     Kit& kit = session.kit;
     print_centered(kit, 10, video_attr::white_on_blue, "The protocol driver " + driver + " could not be started.");
     int row = 11;
-    for (const std::string& line : wrapped(harmless(why_not_started(exec)), most_notice_width))
+    for (const std::string& line : wrapped(shown_text(why_not_started(exec), TextEncoding::utf8), most_notice_width))
         print_centered(kit, row++, video_attr::white_on_blue, line);
     print_centered(kit, row + 1, video_attr::white_on_blue, "Press any key to end Quorel.");
     get_key(kit);
@@ -131,17 +125,17 @@ std::vector<TransferLogEntry> fates_of(const LaunchResult& result) {
 
 // The notices, the file results and "Press any key" below them.
 void show_results(Session& session, Direction direction, const std::vector<std::string>& notices,
-                  const std::vector<TransferLogEntry>& files, bool messages_kept) {
+                  const std::vector<TransferLogEntry>& files, TextEncoding encoding, bool messages_kept) {
     Kit& kit = session.kit;
     int row = first_notice_row;
-    for (const std::string& notice : notices) print_centered(kit, row++, video_attr::white_on_blue, cut_to(harmless(notice), most_notice_width));
+    for (const std::string& notice : notices) print_centered(kit, row++, video_attr::white_on_blue, cut_to(shown_text(notice, TextEncoding::utf8), most_notice_width));
     int last_row = row - 1;
     row = std::max(row, first_file_row);
     const int room = last_file_row - row + 1;
     const int count = static_cast<int>(files.size());
     const int shown = count <= room ? count : room - 1;
     for (int i = 0; i < shown; ++i)
-        print_at(kit, row + i, file_col, video_attr::white_on_blue, transfer_file_line(files[static_cast<std::size_t>(i)], direction));
+        print_at(kit, row + i, file_col, video_attr::white_on_blue, transfer_file_line(files[static_cast<std::size_t>(i)], direction, encoding));
     if (shown > 0) last_row = row + shown - 1;
     if (shown < count) {
         print_at(kit, row + shown, file_col, video_attr::white_on_blue, "... and " + std::to_string(count - shown) + " more");
@@ -153,7 +147,7 @@ void show_results(Session& session, Direction direction, const std::vector<std::
 
 } // namespace
 
-std::string transfer_file_line(const TransferLogEntry& entry, Direction direction) {
+std::string transfer_file_line(const TransferLogEntry& entry, Direction direction, TextEncoding encoding) {
     std::string name = entry.file;
     if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
     const char* outcome = !entry.success() ? "failed" : direction == Direction::upload ? "sent" : "received";
@@ -163,7 +157,7 @@ std::string transfer_file_line(const TransferLogEntry& entry, Direction directio
                              right_aligned(figure_text(entry.cps), cps_width) + " cps  " + outcome;
     const std::size_t room = tail.size() < file_line_width ? file_line_width - 1 - tail.size() : 0;
     const std::size_t name_width = std::min(name_columns, room);
-    name = cut_to(harmless(name), name_width);
+    name = cut_to(shown_text(name, encoding), name_width);
     name.resize(name_width, ' ');
     return name + " " + tail;
 }
@@ -184,7 +178,7 @@ void finish_transfer(Session& session, Direction direction, char letter, const L
     const std::vector<TransferLogEntry> files = fates_of(result);
     for (;;) {
         print_at(kit, complete_row, 29, complete_attr, " Transfer Complete ");
-        show_results(session, direction, notices_of(driver, result), files, messages_kept);
+        show_results(session, direction, notices_of(driver, result), files, result.encoding, messages_kept);
 
         int frequency = sweep_low;
         int step = -1; // the first pass turns it upward

@@ -14,7 +14,9 @@ inline constexpr int exit_driver_not_started = 2;
 // ends the program with 0, or with exit_driver_not_started.
 [[noreturn]] void finish_transfer(Session& session, Direction direction, char letter, const LaunchResult& result);
 
-// One row of the file results shown under " Transfer Complete ".
-std::string transfer_file_line(const TransferLogEntry& entry, Direction direction);
+// One row of the file results shown under " Transfer Complete "; the name, from the log or
+// the tool, is in `encoding`.
+std::string transfer_file_line(const TransferLogEntry& entry, Direction direction,
+                               TextEncoding encoding = TextEncoding::utf8);
 
 } // namespace quorel

@@ -244,6 +244,7 @@ TEST(TransferComplete, FileLineFormat) {
         TransferLogEntry entry;
         Direction direction;
         std::string line;
+        TextEncoding encoding = TextEncoding::utf8;
     };
     constexpr std::uint64_t most = 18446744073709551615ull;
     auto entry = [](char status, std::optional<std::uint64_t> bytes, std::optional<std::uint64_t> cps,
@@ -280,9 +281,16 @@ TEST(TransferComplete, FileLineFormat) {
         // What is left of control characters after decoding never reaches the terminal.
         {entry('R', 1, 1, "C:\\DL\\EVIL\x1b[2J\n\x07\x7f.TXT"), Direction::download,
          "EVIL?[2J???.TXT                     1 bytes       1 cps  received"},
+        // A C1 control (CSI, in UTF-8 or as a lone byte) is a control too; UTF-8 is shown as
+        // the PC's own characters (\x82 is CP437's e acute).
+        {entry('R', 1, 1, "C:\\DL\\caf\xc3\xa9 \xc2\x9b[2J \x9b.TXT"), Direction::download,
+         "caf\x82 ?[2J ?.TXT" "                     1 bytes       1 cps  received"},
+        // In a locale of one byte a character, its letters are kept and its C1 controls are not.
+        {entry('R', 1, 1, "C:\\DL\\caf\xe9 \x9b[2J.TXT"), Direction::download,
+         "caf\xe9 ?[2J.TXT" "                       1 bytes       1 cps  received", TextEncoding::single_byte},
     };
     for (const Case& c : cases) {
-        const std::string line = transfer_file_line(c.entry, c.direction);
+        const std::string line = transfer_file_line(c.entry, c.direction, c.encoding);
         EXPECT_EQ(line, c.line);
         EXPECT_LE(line.size(), 70u) << "from column 10 to column 79 at most: " << line;
     }

@@ -38,18 +38,19 @@ std::atomic<bool> run_directory_set{false};
 
 } // namespace
 
+void set_variable(std::vector<std::string>& environment, std::string_view name, std::string_view value) {
+    const std::string prefix = std::string(name) + "=";
+    std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(prefix); });
+    environment.push_back(prefix + std::string(value));
+}
+
 std::string make_run_directory(std::vector<std::string>& environment) {
     std::string base = "/tmp";
-    auto tmpdir = environment.end();
-    for (auto it = environment.begin(); it != environment.end(); ++it) {
-        if (it->rfind("TMPDIR=", 0) != 0) continue;
-        tmpdir = it;
-        if (it->size() > 7) base = it->substr(7);
-    }
+    for (const std::string& entry : environment)
+        if (entry.starts_with("TMPDIR=") && entry.size() > 7) base = entry.substr(7);
     std::string directory = base + "/quorel-run.XXXXXX";
     if (directory.size() >= sizeof run_directory || !::mkdtemp(directory.data())) return {};
-    if (tmpdir != environment.end()) *tmpdir = "TMPDIR=" + directory;
-    else environment.push_back("TMPDIR=" + directory);
+    set_variable(environment, "TMPDIR", directory);
     std::memcpy(run_directory, directory.c_str(), directory.size() + 1);
     run_directory_set.store(true);
     return directory;
@@ -112,10 +113,12 @@ void end_group_soon(pid_t pid, int& status) noexcept {
     group_ends_within(pid, 500);
 }
 
-// Reads what the driver reported so far and hands it on; false once its end is closed.
+// Reads what the driver reported so far, at most a full pipe's worth, and hands it on; false
+// once its end is closed. A driver that never stops writing still leaves the watch its ticks.
 bool pass_progress(int fd, DriverWatch& watch) {
+    constexpr int most_reads = 16; // 64 KiB
     char buffer[4096];
-    for (;;) {
+    for (int reads = 0; reads < most_reads; ++reads) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
             watch.progress(std::string_view(buffer, static_cast<std::size_t>(got)));
@@ -123,6 +126,7 @@ bool pass_progress(int fd, DriverWatch& watch) {
         }
         return got < 0 && (errno == EAGAIN || errno == EINTR);
     }
+    return true;
 }
 
 // Waits for a watched child while the program keeps the terminal: its progress as it comes,

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorel {
@@ -39,6 +40,9 @@ struct ChildLaunch {
     // before the child starts; it goes as one made by run_child does.
     std::string run_directory;
 };
+
+// Sets NAME=VALUE in `environment`, in place of whatever value it gave NAME.
+void set_variable(std::vector<std::string>& environment, std::string_view name, std::string_view value);
 
 // Makes a directory of the run (mode 700) for the child's temporary files under its TMPDIR
 // (else /tmp) and points the TMPDIR of `environment` there; nothing when none can be made

@@ -4,6 +4,7 @@
 #include "contract/environment_names.h"
 #include "contract/note.h"
 #include "host/drives/full_io.h"
+#include "host/process/child_process.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,12 +50,6 @@ std::string private_file(const std::string& directory, const char* prefix, int& 
     ::close(fd);
     error = 0;
     return pattern;
-}
-
-void set_variable(std::vector<std::string>& environment, const std::string& name, const std::string& value) {
-    const std::string prefix = name + "=";
-    std::erase_if(environment, [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
-    environment.push_back(prefix + value);
 }
 
 // Makes `path` as a new empty file (the user's mode for a new file); its stat in `info`.

@@ -27,14 +27,6 @@ std::optional<std::string> write_private_file(const std::string& path, const std
     return std::nullopt;
 }
 
-void set_variable(std::vector<std::string>& environment, const std::string& name, const std::string& value) {
-    const std::string prefix = name + "=";
-    auto it = std::find_if(environment.begin(), environment.end(),
-                           [&prefix](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
-    if (it != environment.end()) *it = prefix + value;
-    else environment.push_back(prefix + value);
-}
-
 } // namespace
 
 std::optional<std::string> hand_over_picked_list(DriveView& drives, DosEntries& entries,

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What a driver reports back: its DSZLOG, however odd the file it names, and its note. Nothing
 // of it can hang Quorel, flood it, or leave a file behind; what went wrong is said in words.
-#include "support/dos_fixture.h"
+#include "support/driver_run_fixture.h"
 #include "host/process/driver_reports.h"
 
 #include <sys/stat.h>
@@ -14,16 +14,7 @@ namespace fs = std::filesystem;
 namespace quorel::test {
 namespace {
 
-// The test process is ended (and the test fails) if the run under it hangs.
-struct Deadline {
-    explicit Deadline(unsigned seconds) { ::alarm(seconds); }
-    ~Deadline() { ::alarm(0); }
-};
-
-struct Reports : DosFixture {
-    fs::path tmp = root / "tmp";
-    fs::path seen = root / "seen"; // what the driver was given
-    Reports() { fs::create_directory(tmp); }
+struct Reports : DriverRunFixture {
     void driver(const std::string& body) {
         write_file(c / "dsz", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$DSZLOG\" \"$QUOREL_NOTE\" > '" + seen.string() +
                                   "'\n" + body);
@@ -33,11 +24,6 @@ struct Reports : DosFixture {
         environment.emplace("TMPDIR", tmp.string());
         Deadline deadline(20);
         return dos({}, environment).exec("DSZ", {});
-    }
-    std::vector<std::string> left_in_tmp() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(tmp)) names.push_back(e.path().filename().string());
-        return names;
     }
 };
 
@@ -53,11 +39,18 @@ TEST_F(Reports, AUsersLogThatIsNoRegularFileIsReplacedByAPrivateOne) {
     ::symlink("/dev/zero", (root / "zero-link").c_str());
     for (const fs::path& odd : {fifo, fs::path("/dev/zero"), root / "dir", root / "zero-link"}) {
         SCOPED_TRACE(odd.string());
-        driver("printf '" + line.substr(0, line.size() - 1) + "\\n' >> \"$DSZLOG\"\n");
+        // The environment as the driver got it, before a shell made one value of each name.
+        driver("printf '" + line.substr(0, line.size() - 1) + "\\n' >> \"$DSZLOG\"\n"
+               "tr '\\0' '\\n' < /proc/$$/environ | grep -E '^(DSZLOG|TMPDIR)=' | sort > '" +
+               (root / "environ").string() + "'\n");
         const ExecResult result = run({{"DSZLOG", odd.string()}});
         ASSERT_TRUE(result.ran()) << result.message;
         const auto given = read_lines(seen);
         EXPECT_EQ(given.at(0).rfind((tmp / "quorel-dszlog-").string(), 0), 0u) << given.at(0);
+        const auto environment = read_lines(root / "environ");
+        ASSERT_EQ(environment.size(), 2u) << "the driver is given one DSZLOG and one TMPDIR, in place of the user's";
+        EXPECT_EQ(environment[0], "DSZLOG=" + given.at(0));
+        EXPECT_TRUE(environment[1].starts_with("TMPDIR=" + (tmp / "quorel-run.").string())) << environment[1];
         ASSERT_TRUE(result.transfer_log);
         EXPECT_EQ(*result.transfer_log, line);
         EXPECT_EQ(result.log_problem, not_regular);

@@ -4,7 +4,7 @@
 // terminal, it reads nothing from the terminal, and the run can be ended before its time.
 // Nothing of the run is left.
 #include "contract/progress_record.h"
-#include "support/dos_fixture.h"
+#include "support/driver_run_fixture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 namespace quorel::test {
 namespace {
-
-struct Deadline {
-    explicit Deadline(unsigned seconds) { ::alarm(seconds); }
-    ~Deadline() { ::alarm(0); }
-};
 
 // Keeps what the driver reported; ends the run at its `end_at_tick`-th tick when set.
 struct RecordingWatch : DriverWatch {
@@ -42,10 +37,7 @@ struct RecordingWatch : DriverWatch {
     int end_at_tick = 0;
 };
 
-struct WatchedRun : DosFixture {
-    fs::path tmp = root / "tmp";
-    fs::path seen = root / "seen";
-    WatchedRun() { fs::create_directory(tmp); }
+struct WatchedRun : DriverRunFixture {
     void driver(const std::string& body) {
         write_file(c / "dsz", "#!/bin/bash\n" + body);
         fs::permissions(c / "dsz", fs::perms::owner_all);
@@ -55,11 +47,6 @@ struct WatchedRun : DosFixture {
         environment.emplace("LANG", "C.UTF-8");
         Deadline deadline(20);
         return dos({}, environment).exec_watched("DSZ", {}, watch);
-    }
-    std::vector<std::string> left_in_tmp() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(tmp)) names.push_back(e.path().filename().string());
-        return names;
     }
 };
 
@@ -159,16 +146,65 @@ TEST_F(WatchedRun, EndingTheRunEndsTheWholeGroupWithinASecond) {
 }
 
 // A driver that floods the pipe never blocks on it (its writes find it full and fail), and
-// the run still ends when the driver does.
+// the run still ends when the driver does. The program stops reading at its first tick until
+// the driver has written everything: a driver that waited on the pipe would never get there.
 TEST_F(WatchedRun, AFloodOfRecordsNeverHoldsTheDriver) {
+    const fs::path written = root / "written";
     driver("python3 -c '\nimport os,errno\nfd=int(os.environ[\"QUOREL_PROGRESS\"])\ndropped=0\n"
            "for i in range(20000):\n  try: os.write(fd, b\"Q phase=sending at=%d\\n\" % i)\n"
-           "  except BlockingIOError: dropped+=1\nprint(\"dropped\", dropped>0)\n'\n");
-    RecordingWatch watch;
+           "  except BlockingIOError: dropped+=1\nprint(\"dropped\", dropped>0)\n'\n"
+           "echo > '" + written.string() + "'\n");
+    struct StallingWatch : RecordingWatch {
+        fs::path until;
+        bool stalled = false, came = false;
+        bool tick() override {
+            if (!stalled) {
+                stalled = true;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!(came = fs::exists(until)) && std::chrono::steady_clock::now() < deadline)
+                    ::usleep(10'000);
+            }
+            return RecordingWatch::tick();
+        }
+    } watch;
+    watch.until = written;
     const ExecResult result = run(watch);
     ASSERT_TRUE(result.ran()) << result.message;
+    EXPECT_TRUE(watch.came) << "the driver waited on the full pipe";
     EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.tool_text, "dropped True\n") << "records that found the pipe full were dropped";
     EXPECT_FALSE(watch.received.empty());
+}
+
+// A driver that never stops writing its progress still leaves the program its ticks: the keys
+// are read and the run can be ended. A tool left behind that floods on after the driver has
+// ended does not hold the end of the run either.
+TEST_F(WatchedRun, ANeverEndingFloodStillLeavesTheProgramItsTicks) {
+    const std::string flood = "python3 -c '\nimport os\nfd=int(os.environ[\"QUOREL_PROGRESS\"])\n"
+                              "chunk=b\"Q phase=sending at=1\\n\" * 3000\nwhile True:\n  try: os.write(fd, chunk)\n"
+                              "  except BlockingIOError: pass\n'";
+    struct Case {
+        const char* name;
+        std::string body;
+        int end_at_tick;
+        int status;
+    } cases[] = {
+        {"the driver floods until the user ends it", "exec " + flood + "\n", 3, 128 + SIGTERM},
+        {"a tool left behind floods", flood + " &\nsleep 0.3\nexit 0\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver(c.body);
+        RecordingWatch watch;
+        watch.end_at_tick = c.end_at_tick;
+        const ExecResult result = run(watch);
+        ASSERT_TRUE(result.ran()) << result.message;
+        EXPECT_EQ(result.status, c.status);
+        if (c.end_at_tick > 0) {
+            EXPECT_EQ(watch.ticks, c.end_at_tick);
+        }
+        EXPECT_FALSE(watch.received.empty());
+    }
 }
 
 } // namespace
