@@ -2,6 +2,7 @@
 // The tree screen: opening the browser, the tree window, its menu bar and its keys.
 #include "browser/browser_menus.h"
 #include "browser/browser_screen.h"
+#include "browser/size_units.h"
 #include "browser/statistics.h"
 
 #include <algorithm>
@@ -178,13 +179,7 @@ void fatal_browser_error(Kit& kit, std::string_view message) {
 
 // " 12,345 ": the directories read so far, beside " Wait " and in its attribute.
 static std::string directory_count_text(std::size_t count) {
-    std::string digits = std::to_string(count);
-    std::string out = " ";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out + ' ';
+    return ' ' + grouped_digits(count) + ' ';
 }
 
 void scan_tree(BrowserView& view) {
