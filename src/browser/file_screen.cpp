@@ -330,8 +330,8 @@ FileListResult leave_file_list(FileScreen& screen, KeyOutcome outcome, int saved
             if (entry.tagged) view.picked.push_back(join_dos_path(screen.directory, entry.name));
         if (view.picked.empty())
             view.picked.push_back(join_dos_path(screen.directory, screen.files.entries[screen.current].name));
-        view.result = view.picked.front();
     } catch (const std::bad_alloc&) {
+        view.picked.clear();
         return FileListResult::no_memory;
     }
     leave_to_screen(screen, saved_click_key);

@@ -237,7 +237,7 @@ std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state) {
 }
 
 std::optional<std::vector<std::string>> browse_for_files(Kit& kit, BrowserState& state) {
-    BrowserView view{kit, state, kit.machine.dos, {}, 0, 0, std::nullopt, {}};
+    BrowserView view{kit, state, kit.machine.dos, {}, 0, 0, {}};
     open_browser_screen(view);
     scan_tree(view);
     view.bytes_per_cluster = cluster_size(view.dos);
@@ -270,7 +270,7 @@ std::optional<std::vector<std::string>> browse_for_files(Kit& kit, BrowserState&
         }
         if (outcome == TreeOutcome::picked) {
             free_tree(view.tree);
-            if (!view.result) return std::nullopt;
+            if (view.picked.empty()) return std::nullopt; // no memory for the paths
             return std::move(view.picked);
         }
     }
