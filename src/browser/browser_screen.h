@@ -27,8 +27,7 @@ struct BrowserView {
     DirectoryTree tree;
     int tree_window = 0;
     std::uint32_t bytes_per_cluster = 0;
-    std::optional<std::string> result; // the picked file's path, once picked
-    std::vector<std::string> picked;   // every picked file's path: the tagged ones, else that one
+    std::vector<std::string> picked; // once picked, every picked file's path: the tagged ones, else that one
 };
 
 // Mouse off, the whole screen selected and cleared.
@@ -57,7 +56,7 @@ std::optional<LineStep> clicked_line(Kit& kit, const KeyInput& in, int lines, bo
 
 enum class FileListResult {
     back,      // back to the tree (or the directory holds no files)
-    picked,    // view.result is set, the file window and the tree window are gone
+    picked,    // view.picked is set, the file window and the tree window are gone
     no_memory, // no memory for the result; the file window is gone
 };
 FileListResult show_file_list(BrowserView& view, const DirectoryNode* node);

@@ -66,12 +66,11 @@ void draw_file_frame(FileScreen& screen) {
     }
 }
 
-// Insert: the highlighted file's tag goes on or off, and the highlight one line down.
+// Insert: the highlighted file's tag goes on or off, and the highlight one line down. Its
+// line is drawn again by the step, or on the last line by the key's own redraw.
 void toggle_tag_and_step(FileScreen& screen) {
-    FileEntry& entry = screen.files.entries[screen.current];
-    toggle_tag(entry, screen.tags);
+    toggle_tag(screen.files.entries[screen.current], screen.tags);
     draw_file_frame(screen);
-    draw_file_line(screen.view.kit, entry, screen.row, true);
     step(screen, true);
 }
 
@@ -330,8 +329,8 @@ FileListResult leave_file_list(FileScreen& screen, KeyOutcome outcome, int saved
             if (entry.tagged) view.picked.push_back(join_dos_path(screen.directory, entry.name));
         if (view.picked.empty())
             view.picked.push_back(join_dos_path(screen.directory, screen.files.entries[screen.current].name));
-        view.result = view.picked.front();
     } catch (const std::bad_alloc&) {
+        view.picked.clear();
         return FileListResult::no_memory;
     }
     leave_to_screen(screen, saved_click_key);

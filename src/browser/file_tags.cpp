@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "browser/file_tags.h"
 
+#include "browser/size_units.h"
+
 #include <string_view>
 #include <unordered_set>
 
@@ -15,16 +17,6 @@ void toggle_tag(FileEntry& entry, TagTotals& totals) {
         --totals.count;
         totals.bytes -= entry.size;
     }
-}
-
-std::string grouped_digits(std::uint64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
 }
 
 std::string tag_summary(const TagTotals& totals) {

@@ -23,9 +23,6 @@ void toggle_tag(FileEntry& entry, TagTotals& totals);
 // "3 tagged, 1,234,567 bytes".
 std::string tag_summary(const TagTotals& totals);
 
-// `value` in decimal digits with a comma between each group of three ("1,234,567").
-std::string grouped_digits(std::uint64_t value);
-
 // After a re-read: tags again each file of `after` whose name was tagged in `before`; a file
 // the re-read no longer finds loses its tag. The totals of `after`'s tags.
 TagTotals carry_tags(const std::vector<FileEntry>& before, std::vector<FileEntry>& after);

@@ -33,6 +33,16 @@ std::string size_in_columns(std::uint64_t bytes, std::size_t columns) {
     return text;
 }
 
+std::string grouped_digits(std::uint64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 int percent_used(std::uint64_t total_bytes, std::uint64_t free_bytes) {
     if (total_bytes == 0) return 0;
     free_bytes = std::min(free_bytes, total_bytes);

@@ -17,6 +17,9 @@ std::string size_in_units(std::uint64_t bytes);
 // those whole gigabytes, terabytes and petabytes (six characters at most: "16383P").
 std::string size_in_columns(std::uint64_t bytes, std::size_t columns);
 
+// `value` in decimal digits with a comma between each group of three ("1,234,567").
+std::string grouped_digits(std::uint64_t value);
+
 // 100 minus the whole percentage free, computed without overflow; 0 for a drive of no size.
 int percent_used(std::uint64_t total_bytes, std::uint64_t free_bytes);
 

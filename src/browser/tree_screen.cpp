@@ -2,6 +2,7 @@
 // The tree screen: opening the browser, the tree window, its menu bar and its keys.
 #include "browser/browser_menus.h"
 #include "browser/browser_screen.h"
+#include "browser/size_units.h"
 #include "browser/statistics.h"
 
 #include <algorithm>
@@ -178,13 +179,7 @@ void fatal_browser_error(Kit& kit, std::string_view message) {
 
 // " 12,345 ": the directories read so far, beside " Wait " and in its attribute.
 static std::string directory_count_text(std::size_t count) {
-    std::string digits = std::to_string(count);
-    std::string out = " ";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out + ' ';
+    return ' ' + grouped_digits(count) + ' ';
 }
 
 void scan_tree(BrowserView& view) {
@@ -242,7 +237,7 @@ std::optional<std::string> browse_for_file(Kit& kit, BrowserState& state) {
 }
 
 std::optional<std::vector<std::string>> browse_for_files(Kit& kit, BrowserState& state) {
-    BrowserView view{kit, state, kit.machine.dos, {}, 0, 0, std::nullopt, {}};
+    BrowserView view{kit, state, kit.machine.dos, {}, 0, 0, {}};
     open_browser_screen(view);
     scan_tree(view);
     view.bytes_per_cluster = cluster_size(view.dos);
@@ -275,7 +270,7 @@ std::optional<std::vector<std::string>> browse_for_files(Kit& kit, BrowserState&
         }
         if (outcome == TreeOutcome::picked) {
             free_tree(view.tree);
-            if (!view.result) return std::nullopt;
+            if (view.picked.empty()) return std::nullopt; // no memory for the paths
             return std::move(view.picked);
         }
     }

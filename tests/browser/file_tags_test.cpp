@@ -2,6 +2,7 @@
 // Tagging files in the file list: Insert, the marks, the count on the bottom frame, what Enter
 // picks with tags, and the tags a re-read or another directory drops.
 #include "browser/file_tags.h"
+#include "browser/size_units.h"
 #include "browser_fixture.h"
 
 #include <filesystem>

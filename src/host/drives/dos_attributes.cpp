@@ -62,7 +62,9 @@ std::optional<std::uint8_t> read_stored_bits_at(int dir_fd, const char* name, bo
     XattrArguments arguments{reinterpret_cast<std::uintptr_t>(value), sizeof value - 1, 0};
     const long n = ::syscall(SYS_getxattrat, dir_fd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, attribute_name,
                              &arguments, sizeof arguments);
-    if (n < 0 && errno == ENOSYS) {
+    // ENOSYS from an older kernel; EPERM from a sandbox's filter that knows no newer calls
+    // (no attribute read answers EPERM for a name that exists).
+    if (n < 0 && (errno == ENOSYS || errno == EPERM)) {
         kernel_lacks_it = true;
         return std::nullopt;
     }

@@ -76,23 +76,28 @@ void look_up_entries(const LookupPlace& place, const NameTable& table, std::size
             if (wanted(table.entries[first + k]))
                 look_up(place, table.entries[first + k], out[k]);
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Asked once: the C library reads the count of cores from a file each time.
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const auto threads = static_cast<unsigned>(
         std::min<std::size_t>({most_threads, cores, std::max<std::size_t>(1, count / entries_per_thread)}));
     std::vector<std::thread> helpers;
     const std::size_t step = (count + threads - 1) / threads;
+    std::size_t unshared = count; // where the shares no thread could be had for begin
     {
         SignalsBlocked blocked;
         for (unsigned t = 1; t < threads; ++t) {
             const std::size_t from = std::min(count, t * step), to = std::min(count, from + step);
             try {
                 helpers.emplace_back(share, from, to);
-            } catch (const std::system_error&) { // no thread to be had: this one does that share
-                share(from, to);
+            } catch (const std::system_error&) {
+                unshared = from;
+                break;
             }
         }
     }
+    // This thread's own share and those left over are looked up with its signals open.
     share(0, std::min(count, step));
+    share(unshared, count);
     for (std::thread& helper : helpers)
         helper.join();
 }

@@ -4,9 +4,17 @@
 #include "support/dos_fixture.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 
 #include <ctime>
 #include <set>
@@ -132,6 +140,51 @@ TEST_F(Find, ALongListingKeepsEachEntrysOwnAttributes) {
     EXPECT_EQ(all(dos, "\\MANY\\*.*", 0x06), expected);
     std::erase_if(expected, [](const Found& f) { return f.attribute & dos_attr::hidden; });
     EXPECT_EQ(all(dos, "\\MANY\\*.*", 0x00), expected);
+}
+
+// Where the kernel reads no attribute beneath a descriptor (too old, or a sandbox's filter
+// that answers ENOSYS or EPERM for the call), the stored bits are read by path: a listing
+// still shows them.
+TEST_F(Find, StoredBitsAreReadByPathWhereTheKernelReadsNoneBeneathADescriptor) {
+#ifndef SYS_getxattrat
+    constexpr long getxattrat_number = 464;
+#else
+    constexpr long getxattrat_number = SYS_getxattrat;
+#endif
+    fs::create_directories(c / "work");
+    write_file(c / "work" / "kept.txt", "x");
+    write_file(c / "work" / "plain.txt", "x");
+    ASSERT_EQ(::setxattr((c / "work" / "kept.txt").c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+    for (const int answer : {ENOSYS, EPERM}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            sock_filter code[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(getxattrat_number), 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(answer)),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                ::_exit(10);
+            if (::syscall(getxattrat_number, AT_FDCWD, ".", 0, "user.x", nullptr, 0) != -1 || errno != answer)
+                ::_exit(11);
+            try {
+                const std::vector<Found> listed = all(this->dos(), "\\WORK\\*.*", 0x06);
+                ::_exit(listed == std::vector<Found>{{"KEPT.TXT", dos_attr::hidden | dos_attr::archive}, {"PLAIN.TXT", 0}}
+                            ? 0
+                            : 12);
+            } catch (...) {
+                ::_exit(13);
+            }
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the call answered " << answer
+                                          << "; step that failed: 10 filter, 11 its answer, 12 listing, 13 thrown";
+    }
 }
 
 TEST_F(Find, RecordHoldsSizeTimeAndDate) {
