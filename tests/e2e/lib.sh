@@ -208,6 +208,18 @@ e2e_wait_signals_taken() {
     e2e_fail "process $pid had not taken its signals within ${seconds}s"
 }
 
+# Waits until process PID has ended, for at most SECONDS (default 5); kills it and fails
+# naming WHAT when it is still running then.
+e2e_expect_gone() {
+    local pid="$1" what="$2" seconds="${3:-5}" i
+    for ((i = 0; i < seconds * 10; i++)); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    e2e_fail "$what (process $pid) was left running"
+}
+
 e2e_pid() {
     local pid_file i
     pid_file="$(e2e_run_dir)/pid"

@@ -22,16 +22,6 @@ expect_nothing_left() { # WHAT
     [ -z "$left" ] || e2e_fail "$1: the destination holds \"$left\""
 }
 
-expect_gone() { # PID WHAT
-    local i
-    for ((i = 0; i < 100; i++)); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$1" 2>/dev/null || true
-    e2e_fail "$2: Quorel (process $1) was left running"
-}
-
 # Opens the file list of the drive's root and starts copying BIG.IMG into \DOWN; sets `pid`
 # to Quorel's process id once the copy is being written.
 start_copy() {
@@ -50,13 +40,8 @@ start_copy() {
     e2e_wait_for "Copy to?"
     e2e_keys -l 'C:\DOWN'
     e2e_keys Enter
-    local i
     pid="$(e2e_pid)"
-    for ((i = 0; i < 100; i++)); do
-        copying "$pid" && break
-        sleep 0.1
-    done
-    copying "$pid" || e2e_fail "the copy never started writing"
+    e2e_wait_until 10 "the copy starting to write" copying "$pid"
 }
 
 # SIGTERM, SIGHUP and a closed terminal end Quorel.
@@ -64,7 +49,7 @@ for ending in TERM HUP closed; do
     start_copy
     if [ "$ending" = closed ]; then
         e2e_stop_server
-        expect_gone "$pid" "the terminal closed during a copy"
+        e2e_expect_gone "$pid" "Quorel after the terminal closed during a copy" 10
     else
         kill "-$ending" "$pid"
         status="$(e2e_wait_exit 10)"

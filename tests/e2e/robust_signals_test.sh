@@ -35,16 +35,6 @@ write_quick_driver() {
 signal_number() { kill -l "$1"; }
 is_break() { [ "$1" = INT ] || [ "$1" = QUIT ]; }
 
-expect_gone() { # PID WHAT
-    local i
-    for ((i = 0; i < 50; i++)); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$1" 2>/dev/null || true
-    e2e_fail "$2 (process $1) was left running"
-}
-
 # Brings Quorel to SCREEN; echoes nothing, fails when the screen does not come.
 reach() {
     case "$1" in
@@ -119,7 +109,7 @@ signal_in() {
     status="$(e2e_wait_exit 10)"
     [ "$status" = "$expected" ] || e2e_fail "$signal in $screen: exit status $status, expected $expected"
     e2e_expect_terminal_given_back
-    [ -z "$child" ] || expect_gone "$child" "the child of $screen after $signal"
+    [ -z "$child" ] || e2e_expect_gone "$child" "the child of $screen after $signal"
     echo "ok: $signal in $screen -> $status"
 }
 
@@ -140,7 +130,7 @@ child_interrupted() { # SCREEN QUOREL-PID CHILD-PID SIGNAL
         e2e_wait_for "End the transfer?"
         kill -0 "$3" 2>/dev/null || e2e_fail "Ctrl-C ended the driver without asking"
         e2e_keys Y
-        expect_gone "$3" "the driver after Yes"
+        e2e_expect_gone "$3" "the driver after Yes"
         e2e_wait_for "Transfer Complete"
         e2e_wait_for "Ended by the user"
         e2e_keys Space
