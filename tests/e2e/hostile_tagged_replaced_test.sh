@@ -10,12 +10,7 @@ echo "the first file" >"$E2E_DIR/c/UP/ONE.TXT"
 echo "the second file" >"$E2E_DIR/c/UP/TWO.TXT"
 
 transfer_start
-e2e_keys u
-e2e_wait_for "Select Protocol"
-e2e_keys a
-e2e_wait_for "Enter filename:"
-e2e_keys Enter
-e2e_wait_for "Refresh!"
+e2e_open_browser
 e2e_keys Down Down Enter # the root, DL, UP
 e2e_wait_for "TWO.TXT"
 e2e_keys IC IC

@@ -276,20 +276,20 @@ e2e_write_config() {
         > "$E2E_DIR/c/quorel.cfg"
 }
 
-# From the main menu to the file browser: Upload, the first protocol, an empty name; returns
-# as the tree begins to be read.
+# From the main menu to the file browser: Upload, the protocol of KEY (default A, the first),
+# an empty name; returns as the tree begins to be read.
 e2e_ask_for_browser() {
     e2e_wait_for "Shell to system"
     e2e_keys U
     e2e_wait_for "Select Protocol"
-    e2e_keys A
+    e2e_keys "${1:-A}"
     e2e_wait_for "Enter filename:"
     e2e_keys Enter
 }
 
-# As e2e_ask_for_browser, and on until the tree is shown.
+# As e2e_ask_for_browser [KEY], and on until the tree is shown.
 e2e_open_browser() {
-    e2e_ask_for_browser
+    e2e_ask_for_browser "$@"
     e2e_wait_for "Refresh!"
 }
 

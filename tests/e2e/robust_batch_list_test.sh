@@ -32,12 +32,7 @@ start_batch() { # [MORE e2e_start OPTIONS]
     e2e_write_config i 'C:\UP' 'C:\DOWN'
     e2e_start -e "TMPDIR=$RUN_TMP" "$@" -- x
     e2e_wait_for "Shell to system"
-    e2e_keys u
-    e2e_wait_for "Select Protocol"
-    e2e_keys a
-    e2e_wait_for "Enter filename:"
-    e2e_keys Enter
-    e2e_wait_for "Refresh!"
+    e2e_open_browser
     e2e_keys Down Down Enter # the root, DOWN, UP
     e2e_wait_for "TWO.TXT"
     e2e_keys IC IC
