@@ -112,6 +112,5 @@ line_pair_cleanup() {
     for pid in "${line_pair_pids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
-    line_pair_here=$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")
-line_pair_pids=()
+    line_pair_pids=()
 }
