@@ -220,6 +220,17 @@ e2e_expect_gone() {
     e2e_fail "$what (process $pid) was left running"
 }
 
+# Resizes the pane to COLS x ROWS and waits, for at most 5 s each, until it has that size and
+# Quorel has taken the signal of the change, so that each size is one Quorel has seen.
+e2e_resize() {
+    tmux -L "$E2E_SOCKET" resize-window -t e2e -x "$1" -y "$2"
+    e2e_wait_until 5 "the pane becoming $1 x $2" e2e_pane_is "$1x$2"
+    e2e_wait_signals_taken "$(e2e_pid)" 5
+}
+
+# Whether the pane is COLSxROWS now.
+e2e_pane_is() { [ "$(tmux -L "$E2E_SOCKET" display -p -t e2e '#{pane_width}x#{pane_height}')" = "$1" ]; }
+
 e2e_pid() {
     local pid_file i
     pid_file="$(e2e_run_dir)/pid"
