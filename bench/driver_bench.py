@@ -33,12 +33,16 @@ class Line:
         self.socat.wait()
 
 
-def lrzsz_on(end, argv, cwd, log=subprocess.DEVNULL):
-    """lrzsz on one end of the line, reading it through a pipe (its flushes would rob a
-    pseudo-terminal of bytes already sent)."""
+def through_pipe(end, argv):
+    """The command line of lrzsz on one end of the line, reading it through a pipe (its flushes
+    would rob a pseudo-terminal of bytes already sent)."""
     quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in argv)
-    return subprocess.Popen(["/bin/sh", "-c", f"exec <'{end}' >'{end}'; cat | {quoted}"], cwd=cwd,
-                            stdin=subprocess.DEVNULL, stderr=log)
+    return ["/bin/sh", "-c", f"exec <'{end}' >'{end}'; cat | {quoted}"]
+
+
+def lrzsz_on(end, argv, cwd, log=subprocess.DEVNULL):
+    """lrzsz on one end of the line, started (see through_pipe)."""
+    return subprocess.Popen(through_pipe(end, argv), cwd=cwd, stdin=subprocess.DEVNULL, stderr=log)
 
 
 def driver_env(drive, line, **extra):
@@ -219,25 +223,23 @@ class DriverBench:
                                 if os.path.getsize(os.path.join(top, name)) == size:
                                     return True
                         return False
+                    # The peer; the bare tool and where it runs; the driver's arguments.
+                    if direction == "send":
+                        peer_argv, peer_cwd = ["rz", "--binary"], got
+                        bare_argv, bare_cwd = ["sz", "--binary", "PAYLOAD.BIN"], d
+                        driver_args = ["sz", "C:\\PAYLOAD.BIN"]
+                    else:
+                        peer_argv, peer_cwd = ["sz", "--binary", "OFFER.BIN"], peer_dir
+                        bare_argv, bare_cwd = ["rz", "--binary", "--restricted", "--restricted"], got
+                        driver_args = ["rz", "C:\\got"]
+                    if kind == "bare":
+                        argv, cwd, env = through_pipe(line.com1, bare_argv), bare_cwd, None
+                    else:
+                        argv, cwd, env = [self.dsz, "port", "1", "speed", "9600", *driver_args], d, driver_env(d, line)
                     try:
-                        if direction == "send":
-                            peer = lrzsz_on(line.peer, ["rz", "--binary"], got)
-                            if kind == "bare":
-                                elapsed, status = timed(["/bin/sh", "-c", f"exec <'{line.com1}' >'{line.com1}'; cat | sz --binary PAYLOAD.BIN"],
-                                                        arrived, cwd=d, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                            else:
-                                elapsed, status = timed([self.dsz, "port", "1", "speed", "9600", "sz", "C:\\PAYLOAD.BIN"],
-                                                        arrived, cwd=d, env=driver_env(d, line), stdin=subprocess.DEVNULL,
-                                                        stderr=subprocess.DEVNULL)
-                        else:
-                            peer = lrzsz_on(line.peer, ["sz", "--binary", "OFFER.BIN"], peer_dir)
-                            if kind == "bare":
-                                elapsed, status = timed(["/bin/sh", "-c", f"exec <'{line.com1}' >'{line.com1}'; cat | rz --binary --restricted --restricted"],
-                                                        arrived, cwd=got, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                            else:
-                                elapsed, status = timed([self.dsz, "port", "1", "speed", "9600", "rz", "C:\\got"],
-                                                        arrived, cwd=d, env=driver_env(d, line), stdin=subprocess.DEVNULL,
-                                                        stderr=subprocess.DEVNULL)
+                        peer = lrzsz_on(line.peer, peer_argv, peer_cwd)
+                        elapsed, status = timed(argv, arrived, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                                stderr=subprocess.DEVNULL)
                         peer.kill()
                         peer.wait()
                     finally:
