@@ -26,4 +26,5 @@ expect_row_like 14 "$(file_result_regex 'ONE.TXT' 0 failed)"
 expect_row_like 15 "$(file_result_regex 'TWO.TXT' 0 failed)"
 e2e_keys x
 e2e_expect_status 0
-echo "hostile_tagged_replaced_test: 1 passed, 0 failed"
+e2e_pass "a tagged file replaced before the send: none of the batch goes, each shown failed"
+e2e_done 1

@@ -58,7 +58,7 @@ for ending in TERM HUP closed; do
         e2e_expect_terminal_given_back
     fi
     expect_nothing_left "$ending during a copy"
-    echo "ok: $ending during a copy leaves nothing"
+    e2e_pass "$ending during a copy leaves nothing"
 done
 
 # Esc, Ctrl-C and SIGINT end the copy and Quorel goes on.
@@ -78,5 +78,6 @@ for stop in Escape C-c INT; do
     [ "$status" = 143 ] || e2e_fail "SIGTERM after a stopped copy: exit status $status"
     e2e_expect_terminal_given_back
     expect_nothing_left "$stop, then SIGTERM"
-    echo "ok: $stop ends the copy, not Quorel"
+    e2e_pass "$stop ends the copy, not Quorel"
 done
+e2e_done 6
