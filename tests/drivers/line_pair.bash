@@ -60,7 +60,7 @@ peer_tool_pid() {
 }
 
 # Waits (at most 10 s) until the peer's TOOL runs and, for C-Kermit, which sets the line up
-# itself, until it has done so and waits on it (sleeping).
+# itself, until it has done so and waits on it (sleeping); ends the test when it never does.
 peer_wait_listening() {
     local tool=$1 pid i
     for ((i = 0; i < 200; i++)); do
@@ -74,8 +74,10 @@ peer_wait_listening() {
         fi
         sleep 0.05
     done
-    echo "the peer's $tool did not start listening within 10 s" >&2
-    return 1
+    # The test fails here whichever checks it counts with: a transfer against a peer that never
+    # listened proves nothing.
+    echo "FAIL: the peer's $tool did not start listening within 10 s" >&2
+    exit 1
 }
 
 # COMMAND with its standard input a pipe from the line and its output on the line; ended
@@ -112,6 +114,5 @@ line_pair_cleanup() {
     for pid in "${line_pair_pids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
-    line_pair_here=$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")
-line_pair_pids=()
+    line_pair_pids=()
 }

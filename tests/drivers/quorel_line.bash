@@ -8,6 +8,7 @@
 #   expect_row_like N REGEX                  row N, trailing blanks aside, matches REGEX
 #   expect_centered_row N TEXT               row N is TEXT centred on the 80 columns
 #   file_result_regex NAME BYTES OUTCOME     a file's line under " Transfer Complete "
+#   expect_offered_download BYTES            the peer's sz sends offered.bin; it arrives
 
 tests_dir=$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")/..
 source "$tests_dir/e2e/lib.sh"
@@ -72,4 +73,17 @@ file_result_regex() {
 expect_transfer_complete() {
     e2e_wait_for "Transfer Complete" "${1:-120}"
     expect_row 10 "$(printf '%30s' '')Transfer Complete"
+}
+
+# Once a ZModem download into C:\DL is under way: the peer's sz sends peer/offered.bin (BYTES
+# long), Transfer Complete lists it as received, a key ends Quorel with 0, and the download
+# path holds the offered bytes.
+expect_offered_download() {
+    peer_start "$E2E_DIR/peer" sz offered.bin
+    expect_transfer_complete 120
+    expect_row_like 14 "$(file_result_regex offered.bin "$1" received)"
+    e2e_keys x
+    e2e_expect_status 0
+    peer_wait
+    cmp -s "$E2E_DIR/peer/offered.bin" "$E2E_DIR/c/DL/offered.bin" || e2e_fail "the download path does not hold the offered bytes"
 }

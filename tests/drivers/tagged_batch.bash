@@ -32,13 +32,7 @@ send_tagged_batch() {
     # Quorel's own TMPDIR, where the run's directory with the list is made.
     e2e_start -e "QUOREL_COM1=$E2E_DIR/line/com1" -e QUOREL_COM1_CARRIER=1 -e "TMPDIR=$E2E_DIR/tmp" \
         -e "QUOREL_COM2=$E2E_DIR/line/none" --
-    e2e_wait_for "Shell to system"
-    e2e_keys u
-    e2e_wait_for "Select Protocol"
-    e2e_keys "$key"
-    e2e_wait_for "Enter filename:"
-    e2e_keys Enter
-    e2e_wait_for "Refresh!"
+    e2e_open_browser "$key"
     # The tree: the root, DL, UP.
     e2e_keys Down Down Enter
     e2e_wait_for "ZETA.BIN"

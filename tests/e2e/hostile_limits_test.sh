@@ -41,6 +41,16 @@ wait_gone() {
     return 0
 }
 
+# tool_waiting MS: whether a child of the driver is asleep (waiting on the line) within MS
+# milliseconds.
+tool_waiting() {
+    local deadline=$(($(now_ms) + $1))
+    until ps -o stat= --ppid "$driver_pid" | grep -q '^S'; do
+        [ "$(now_ms)" -lt "$deadline" ] || return 1
+        sleep 0.02
+    done
+}
+
 # The processes working in the drive or holding the line, other than the line pair's.
 leftovers() {
     local pts pid cwd
@@ -162,9 +172,8 @@ for signal in INT TERM HUP; do
         new_line
         read -r -a argv <<<"$program"
         start_driver "${argv[@]}"
-        # Once the tool is running (a child of the driver).
-        for ((i = 0; i < 250; i++)); do [ -n "$(ps -o pid= --ppid "$driver_pid")" ] && break; sleep 0.02; done
-        sleep 0.3
+        # Once the tool (a child of the driver) waits on the line, asleep.
+        expect_eq "$signal ${argv[0]##*/}: the tool waits on the line" yes "$(tool_waiting 5000 && echo yes)"
         tool_pids=$(ps -o pid= --ppid "$driver_pid")
         kill -"$signal" "$driver_pid"
         expect_eq "$signal ${argv[0]##*/}: ended within 1 s" yes "$(wait_gone "$driver_pid" 1000 && echo yes)"

@@ -10,12 +10,7 @@ echo "the first file" >"$E2E_DIR/c/UP/ONE.TXT"
 echo "the second file" >"$E2E_DIR/c/UP/TWO.TXT"
 
 transfer_start
-e2e_keys u
-e2e_wait_for "Select Protocol"
-e2e_keys a
-e2e_wait_for "Enter filename:"
-e2e_keys Enter
-e2e_wait_for "Refresh!"
+e2e_open_browser
 e2e_keys Down Down Enter # the root, DL, UP
 e2e_wait_for "TWO.TXT"
 e2e_keys IC IC
@@ -31,4 +26,5 @@ expect_row_like 14 "$(file_result_regex 'ONE.TXT' 0 failed)"
 expect_row_like 15 "$(file_result_regex 'TWO.TXT' 0 failed)"
 e2e_keys x
 e2e_expect_status 0
-echo "hostile_tagged_replaced_test: 1 passed, 0 failed"
+e2e_pass "a tagged file replaced before the send: none of the batch goes, each shown failed"
+e2e_done 1

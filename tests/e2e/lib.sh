@@ -208,6 +208,29 @@ e2e_wait_signals_taken() {
     e2e_fail "process $pid had not taken its signals within ${seconds}s"
 }
 
+# Waits until process PID has ended, for at most SECONDS (default 5); kills it and fails
+# naming WHAT when it is still running then.
+e2e_expect_gone() {
+    local pid="$1" what="$2" seconds="${3:-5}" i
+    for ((i = 0; i < seconds * 10; i++)); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    e2e_fail "$what (process $pid) was left running"
+}
+
+# Resizes the pane to COLS x ROWS and waits, for at most 5 s each, until it has that size and
+# Quorel has taken the signal of the change, so that each size is one Quorel has seen.
+e2e_resize() {
+    tmux -L "$E2E_SOCKET" resize-window -t e2e -x "$1" -y "$2"
+    e2e_wait_until 5 "the pane becoming $1 x $2" e2e_pane_is "$1x$2"
+    e2e_wait_signals_taken "$(e2e_pid)" 5
+}
+
+# Whether the pane is COLSxROWS now.
+e2e_pane_is() { [ "$(tmux -L "$E2E_SOCKET" display -p -t e2e '#{pane_width}x#{pane_height}')" = "$1" ]; }
+
 e2e_pid() {
     local pid_file i
     pid_file="$(e2e_run_dir)/pid"
@@ -264,20 +287,20 @@ e2e_write_config() {
         > "$E2E_DIR/c/quorel.cfg"
 }
 
-# From the main menu to the file browser: Upload, the first protocol, an empty name; returns
-# as the tree begins to be read.
+# From the main menu to the file browser: Upload, the protocol of KEY (default A, the first),
+# an empty name; returns as the tree begins to be read.
 e2e_ask_for_browser() {
     e2e_wait_for "Shell to system"
     e2e_keys U
     e2e_wait_for "Select Protocol"
-    e2e_keys A
+    e2e_keys "${1:-A}"
     e2e_wait_for "Enter filename:"
     e2e_keys Enter
 }
 
-# As e2e_ask_for_browser, and on until the tree is shown.
+# As e2e_ask_for_browser [KEY], and on until the tree is shown.
 e2e_open_browser() {
-    e2e_ask_for_browser
+    e2e_ask_for_browser "$@"
     e2e_wait_for "Refresh!"
 }
 

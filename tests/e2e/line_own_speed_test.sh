@@ -25,13 +25,7 @@ e2e_keys d
 e2e_wait_for "Select Protocol"
 e2e_keys a
 e2e_wait_for "Command line: DSZ port 1 speed 0 rz C:\\DL"
-peer_start "$E2E_DIR/peer" sz offered.bin
-expect_transfer_complete 120
-expect_row_like 14 "$(file_result_regex offered.bin 100000 received)"
-e2e_keys x
-e2e_expect_status 0
-peer_wait
-cmp -s "$E2E_DIR/peer/offered.bin" "$E2E_DIR/c/DL/offered.bin" || e2e_fail "the download path does not hold the offered bytes"
+expect_offered_download 100000
 [ "$(stty speed <"$LINE")" = 115200 ] || e2e_fail "the line's speed is $(stty speed <"$LINE") after the run, expected 115200"
 e2e_pass "with x the transfer runs at the line's own speed"
 e2e_done 2

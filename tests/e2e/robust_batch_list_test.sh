@@ -32,12 +32,7 @@ start_batch() { # [MORE e2e_start OPTIONS]
     e2e_write_config i 'C:\UP' 'C:\DOWN'
     e2e_start -e "TMPDIR=$RUN_TMP" "$@" -- x
     e2e_wait_for "Shell to system"
-    e2e_keys u
-    e2e_wait_for "Select Protocol"
-    e2e_keys a
-    e2e_wait_for "Enter filename:"
-    e2e_keys Enter
-    e2e_wait_for "Refresh!"
+    e2e_open_browser
     e2e_keys Down Down Enter # the root, DOWN, UP
     e2e_wait_for "TWO.TXT"
     e2e_keys IC IC
@@ -65,7 +60,7 @@ for signal in TERM HUP; do
     [ "$status" = $((128 + $(kill -l "$signal"))) ] || e2e_fail "$signal: exit status $status"
     expect_nothing_left "SIG$signal to Quorel"
     e2e_expect_terminal_given_back
-    echo "ok: SIG$signal to Quorel leaves no list behind"
+    e2e_pass "SIG$signal to Quorel leaves no list behind"
 done
 
 # Outside UTF-8 the mark is an asterisk.
@@ -76,5 +71,5 @@ e2e_wait_for "Transfer Complete"
 e2e_keys Space
 e2e_expect_status 0
 expect_nothing_left "the driver's end"
-echo "ok: the list goes with the run"
-echo "robust_batch_list_test: 3 passed, 0 failed"
+e2e_pass "the list goes with the run"
+e2e_done 3

@@ -22,16 +22,6 @@ expect_nothing_left() { # WHAT
     [ -z "$left" ] || e2e_fail "$1: the destination holds \"$left\""
 }
 
-expect_gone() { # PID WHAT
-    local i
-    for ((i = 0; i < 100; i++)); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$1" 2>/dev/null || true
-    e2e_fail "$2: Quorel (process $1) was left running"
-}
-
 # Opens the file list of the drive's root and starts copying BIG.IMG into \DOWN; sets `pid`
 # to Quorel's process id once the copy is being written.
 start_copy() {
@@ -50,13 +40,8 @@ start_copy() {
     e2e_wait_for "Copy to?"
     e2e_keys -l 'C:\DOWN'
     e2e_keys Enter
-    local i
     pid="$(e2e_pid)"
-    for ((i = 0; i < 100; i++)); do
-        copying "$pid" && break
-        sleep 0.1
-    done
-    copying "$pid" || e2e_fail "the copy never started writing"
+    e2e_wait_until 10 "the copy starting to write" copying "$pid"
 }
 
 # SIGTERM, SIGHUP and a closed terminal end Quorel.
@@ -64,7 +49,7 @@ for ending in TERM HUP closed; do
     start_copy
     if [ "$ending" = closed ]; then
         e2e_stop_server
-        expect_gone "$pid" "the terminal closed during a copy"
+        e2e_expect_gone "$pid" "Quorel after the terminal closed during a copy" 10
     else
         kill "-$ending" "$pid"
         status="$(e2e_wait_exit 10)"
@@ -73,7 +58,7 @@ for ending in TERM HUP closed; do
         e2e_expect_terminal_given_back
     fi
     expect_nothing_left "$ending during a copy"
-    echo "ok: $ending during a copy leaves nothing"
+    e2e_pass "$ending during a copy leaves nothing"
 done
 
 # Esc, Ctrl-C and SIGINT end the copy and Quorel goes on.
@@ -93,5 +78,6 @@ for stop in Escape C-c INT; do
     [ "$status" = 143 ] || e2e_fail "SIGTERM after a stopped copy: exit status $status"
     e2e_expect_terminal_given_back
     expect_nothing_left "$stop, then SIGTERM"
-    echo "ok: $stop ends the copy, not Quorel"
+    e2e_pass "$stop ends the copy, not Quorel"
 done
+e2e_done 6

@@ -35,16 +35,6 @@ write_quick_driver() {
 signal_number() { kill -l "$1"; }
 is_break() { [ "$1" = INT ] || [ "$1" = QUIT ]; }
 
-expect_gone() { # PID WHAT
-    local i
-    for ((i = 0; i < 50; i++)); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$1" 2>/dev/null || true
-    e2e_fail "$2 (process $1) was left running"
-}
-
 # Brings Quorel to SCREEN; echoes nothing, fails when the screen does not come.
 reach() {
     case "$1" in
@@ -119,7 +109,7 @@ signal_in() {
     status="$(e2e_wait_exit 10)"
     [ "$status" = "$expected" ] || e2e_fail "$signal in $screen: exit status $status, expected $expected"
     e2e_expect_terminal_given_back
-    [ -z "$child" ] || expect_gone "$child" "the child of $screen after $signal"
+    [ -z "$child" ] || e2e_expect_gone "$child" "the child of $screen after $signal"
     echo "ok: $signal in $screen -> $status"
 }
 
@@ -140,7 +130,7 @@ child_interrupted() { # SCREEN QUOREL-PID CHILD-PID SIGNAL
         e2e_wait_for "End the transfer?"
         kill -0 "$3" 2>/dev/null || e2e_fail "Ctrl-C ended the driver without asking"
         e2e_keys Y
-        expect_gone "$3" "the driver after Yes"
+        e2e_expect_gone "$3" "the driver after Yes"
         e2e_wait_for "Transfer Complete"
         e2e_wait_for "Ended by the user"
         e2e_keys Space
@@ -172,31 +162,22 @@ for screen in main_menu setup_dialog tree file_list transfer_complete driver she
 done
 
 # --- resizing ----------------------------------------------------------------------------------
-resize() { tmux -L "$E2E_SOCKET" resize-window -t e2e -x "$1" -y "$2"; }
-
 e2e_write_config i 'C:\UP' 'C:\DOWN'
 e2e_start -s 80x25 -- x
 e2e_wait_for "Shell to system"
-pid="$(e2e_pid)"
 menu_row="$(e2e_row 12)"
 whole_screen="$(e2e_capture)"
-pane_is() { [ "$(tmux -L "$E2E_SOCKET" display -p -t e2e '#{pane_width}x#{pane_height}')" = "$1" ]; }
 menu_row_shown() { [ "$(e2e_row 12 | cut -c1-80)" = "$menu_row" ]; }
 screen_whole() { [ "$(e2e_capture)" = "$whole_screen" ]; }
 
 # Grown: the screen stays whole in the top-left corner.
-resize 100 30
-e2e_wait_until 5 "the pane growing to 100 x 30" pane_is 100x30
-e2e_wait_signals_taken "$pid"
+e2e_resize 100 30
 e2e_wait_until 5 "row 12 showing the menu after growing" menu_row_shown
 e2e_expect_row 1 " [Escape] to quit"
 
 # Shrunk below 80 x 25 (the terminal cuts what it showed), then grown back: repainted whole.
-resize 60 20
-e2e_wait_until 5 "the pane shrinking to 60 x 20" pane_is 60x20
-e2e_wait_signals_taken "$pid"
-resize 80 25
-e2e_wait_until 5 "the pane growing back to 80 x 25" pane_is 80x25
+e2e_resize 60 20
+e2e_resize 80 25
 e2e_wait_until 5 "the screen being repainted whole after shrinking and growing back" screen_whole
 e2e_expect_row 1 " [Escape] to quit"
 title="$(e2e_row 0)"

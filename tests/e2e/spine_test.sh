@@ -101,15 +101,10 @@ resize_repaints() {
     start_at_main_menu
     local before
     before="$(e2e_capture)"
-    tmux -L "$E2E_SOCKET" resize-window -t e2e -x 70 -y 20
-    sleep 0.3
-    tmux -L "$E2E_SOCKET" resize-window -t e2e -x 80 -y 25
-    local i
-    for ((i = 0; i < 50; i++)); do
-        [ "$(e2e_capture)" = "$before" ] && break
-        sleep 0.1
-    done
-    [ "$(e2e_capture)" = "$before" ] || e2e_fail "the screen was not drawn whole again after growing back"
+    e2e_resize 70 20
+    e2e_resize 80 25
+    screen_as_before() { [ "$(e2e_capture)" = "$before" ]; }
+    e2e_wait_until 5 "the screen being drawn whole again after growing back" screen_as_before
     e2e_keys Escape
     e2e_expect_status 0
 }

@@ -16,13 +16,7 @@ e2e_wait_for "Shell to system"
 e2e_keys d
 e2e_wait_for "Select Protocol"
 e2e_keys a
-peer_start "$E2E_DIR/peer" sz offered.bin
-expect_transfer_complete 120
-expect_row_like 14 "$(file_result_regex offered.bin 50000 received)"
-e2e_keys x
-e2e_expect_status 0
-peer_wait
-cmp -s "$E2E_DIR/peer/offered.bin" "$E2E_DIR/c/DL/offered.bin" || e2e_fail "the download path does not hold the offered bytes"
+expect_offered_download 50000
 [ -z "$(find "$E2E_DIR/c" -maxdepth 1 -iname 'dsz*')" ] || e2e_fail "a driver appeared in the working directory"
 e2e_pass "a ZModem download through the installed driver"
 e2e_done 1

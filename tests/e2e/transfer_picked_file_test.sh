@@ -11,12 +11,7 @@ mkdir -p "$E2E_DIR/c/UP" "$E2E_DIR/peer/got"
 head -c 100000 /dev/urandom >"$E2E_DIR/c/UP/random-data.bin"
 
 transfer_start
-e2e_keys u
-e2e_wait_for "Select Protocol"
-e2e_keys a
-e2e_wait_for "Enter filename:"
-e2e_keys Enter
-e2e_wait_for "Refresh!"
+e2e_open_browser
 e2e_keys Down
 e2e_keys Enter
 e2e_wait_for "RANDOM~1.BIN"

@@ -3,4 +3,5 @@
 # Three files tagged in the browser go to a real Kermit peer (C-Kermit) in one run.
 source "$(dirname "$0")/../drivers/tagged_batch.bash"
 send_tagged_batch c "PCKERMIT -s" kermit -Y -B -q -l PEER_LINE -b 9600 -i -r
-echo "transfer_tagged_kermit_test: 1 passed, 0 failed"
+e2e_pass "three tagged files sent in one run, the untagged one not"
+e2e_done 1

@@ -32,7 +32,15 @@ wait_done_above() { # BYTES SECONDS
     e2e_fail "the Done figure stayed at ${now:-nothing}, not above $1, for $2 s"
 }
 
-resize() { tmux -L "$E2E_SOCKET" resize-window -t e2e -x "$1" -y "$2"; }
+# The bytes received so far into the download directory (the receiver's own directory in it
+# included).
+received_bytes() { find "$E2E_DIR/c/DL" -type f -printf '%s\n' | awk '{ n += $1 } END { print n + 0 }'; }
+
+# Whether the window's rate and time rows read as they are drawn, nothing else in them.
+window_rows_whole() {
+    [[ "$(e2e_row 10)" =~ ^\ {4}Speed:\ +[0-9]+\ cps\ now\ +[0-9]+\ cps\ for\ the\ file\ *$ ]] &&
+        [[ "$(e2e_row 11)" =~ ^\ {4}Time:\ +[0-9]+:[0-9]{2}:[0-9]{2}\ elapsed\ +[0-9]+:[0-9]{2}:[0-9]{2}\ left\ *$ ]]
+}
 
 # --- a batch of three over a slow line --------------------------------------------------------
 transfer_setup i 'C:\UP' 'C:\DL'
@@ -57,13 +65,19 @@ second=$(wait_done_above "$first" 10)
 [[ "$(e2e_row 10)" =~ Speed:\ +[1-9][0-9]*\ cps\ now ]] || e2e_fail "no rate while bytes come: $(e2e_row 10)"
 e2e_pass "the bar and the figures grow with the receiver's position ($first, then $second bytes)"
 
-# Bigger, then smaller than the screen, then as it was: the whole screen is drawn again.
-resize 100 30
-resize 60 20
-resize 80 25
+# Bigger, then smaller than the screen, then as it was: the whole screen is drawn again. While
+# the pane is too small, 20,000 more bytes arrive (a second of the line), so a window that went
+# on drawing as if the screen fitted would have written over the pane by then.
+e2e_resize 100 30
+e2e_resize 60 20
+small_at=$(received_bytes)
+more_received() { [ "$(received_bytes)" -ge $((small_at + 20000)) ]; }
+e2e_wait_until 10 "20,000 more bytes arriving while the pane is small" more_received
+e2e_resize 80 25
 e2e_wait_for_row 3 "    Protocol: ZModem"
 e2e_wait_for_row 6 "    Download with ZModem"
 e2e_wait_for_row 0 "$(printf '%s' "Quorel File Transfer  Version 5.0")"
+e2e_wait_until 5 "the window's figures being drawn whole again" window_rows_whole
 expect_no_tool_text
 e2e_pass "a resize repaints the launch screen and the window"
 
