@@ -57,11 +57,12 @@ start_under_shell() {
     [ -n "$QUOREL_PID" ] || e2e_fail "Quorel's process was not found under the shell"
 }
 
-# `fg` for the stopped Quorel; its status is the one Quorel ends with, noted as e2e_start does.
+# `fg` for the stopped Quorel, after the shell command BEFORE if given; its status is the one
+# Quorel ends with, noted as e2e_start does.
 bring_back() {
-    local run
+    local run before=${1:+$1; }
     run="$(e2e_run_dir)"
-    e2e_keys -l "fg; echo \$? > $(printf %q "$run/status.partial"); stty -g > $(printf %q "$run/stty.after"); mv $(printf %q "$run/status.partial") $(printf %q "$run/status")"
+    e2e_keys -l "${before}fg; echo \$? > $(printf %q "$run/status.partial"); stty -g > $(printf %q "$run/stty.after"); mv $(printf %q "$run/status.partial") $(printf %q "$run/status")"
     e2e_keys Enter
 }
 
@@ -98,6 +99,27 @@ e2e_keys E
 e2e_expect_status 0
 e2e_expect_terminal_given_back
 echo "ok: SIGTSTP and fg in the main menu"
+
+# --- fg for a Quorel that runs in the background ----------------------------------------------
+# One line for the shell, read whole while Quorel is stopped: `bg` lets it go on, and no key
+# reaches the terminal while it runs in the background, so nothing stops it there. The shell's
+# `fg` sends no SIGCONT to a job that runs: Quorel finds for itself that it has the terminal
+# again, takes its modes and sends its whole screen.
+e2e_stop_server
+start_under_shell
+menu="$(e2e_capture)"
+kill -TSTP "$QUOREL_PID"
+wait_state "$QUOREL_PID" T "after SIGTSTP"
+e2e_wait_for "Stopped"
+bring_back "clear; bg; sleep 1"
+wait_until_foreground() { [ "$(ps -o tpgid= -p "$QUOREL_PID" | tr -d ' ')" = "$(ps -o pgid= -p "$QUOREL_PID" | tr -d ' ')" ]; }
+e2e_wait_until 15 "Quorel's group in the terminal's foreground after bg and fg" wait_until_foreground
+e2e_wait_until 15 "the main menu repainted whole after fg of a running Quorel" menu_repainted
+[ "$(e2e_terminal_flags)" = "$in_program" ] || e2e_fail "after fg of a running Quorel the flags are \"$(e2e_terminal_flags)\", expected \"$in_program\""
+e2e_keys E
+e2e_expect_status 0
+e2e_expect_terminal_given_back
+echo "ok: fg for Quorel running in the background"
 
 # --- Ctrl-Z while the driver runs -----------------------------------------------------------
 rm -f "$E2E_DIR/driver.quit"

@@ -229,13 +229,20 @@ void on_stop(int) {
     stop_now();
 }
 
+// Let go for a stop and now in the terminal's foreground again: the program's modes again, and
+// the whole screen to be sent again.
+bool take_back_if_foreground() {
+    if (!state.released_for_stop || state.suspended || state.restored || !in_foreground()) return false;
+    apply_all();
+    state.released_for_stop = 0;
+    state.repaint_pending = 1;
+    return true;
+}
+
 // Continued: the program's modes again, if the program has the terminal's foreground (after
 // `bg` it takes them once it is brought back), and the whole screen sent again.
 void on_continue(int) {
-    if (state.released_for_stop && !state.suspended && !state.restored && in_foreground()) {
-        apply_all();
-        state.released_for_stop = 0;
-    }
+    take_back_if_foreground();
     if (state.companion_group > 0) kill(-state.companion_group, SIGCONT);
     state.repaint_pending = 1;
     wake_program();
@@ -248,15 +255,21 @@ void on_terminate() {
     std::abort();
 }
 
+// What the handlers hold off while they run: an ending, a resize, SIGTTOU, a stop, a continue.
+sigset_t held_by_handlers() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int blocked : ending_signals) sigaddset(&held, blocked);
+    for (int blocked : {SIGWINCH, SIGTTOU, SIGCONT, SIGTSTP}) sigaddset(&held, blocked);
+    return held;
+}
+
 struct sigaction action_for(void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    for (int blocked : ending_signals) sigaddset(&action.sa_mask, blocked);
-    sigaddset(&action.sa_mask, SIGWINCH);
-    sigaddset(&action.sa_mask, SIGTTOU);
-    if (handler != on_continue) sigaddset(&action.sa_mask, SIGCONT);
-    if (handler != on_stop) sigaddset(&action.sa_mask, SIGTSTP);
+    action.sa_mask = held_by_handlers();
+    if (handler == on_continue) sigdelset(&action.sa_mask, SIGCONT);
+    if (handler == on_stop) sigdelset(&action.sa_mask, SIGTSTP);
     action.sa_flags = flags;
     return action;
 }
@@ -391,6 +404,17 @@ void give_foreground(int process_group) {
 void take_foreground() { take_foreground_back(); }
 
 bool released_for_stop() { return state.released_for_stop != 0; }
+
+bool take_back_if_brought_back() {
+    if (!state.released_for_stop) return false;
+    // As in the handlers: no stop, continue or ending comes between the look and the modes.
+    const sigset_t held = held_by_handlers();
+    sigset_t saved;
+    sigprocmask(SIG_BLOCK, &held, &saved);
+    const bool taken = take_back_if_foreground();
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    return taken;
+}
 
 void stop_with_child(int process_group) {
     const bool had_foreground = state.foreground_child == process_group;

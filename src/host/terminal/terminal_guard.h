@@ -39,6 +39,10 @@ void stop_with_child(int process_group);
 // Whether the program was stopped and continued without the terminal's foreground (`bg`): it
 // draws nothing until it has the terminal again.
 bool released_for_stop();
+// Let go for a stop and now in the terminal's foreground again: takes the program's modes
+// back, marks the screen to be sent whole, and answers true. The shell's `fg` sends no SIGCONT
+// to a job that runs in the background, so the program's waits look for this themselves.
+bool take_back_if_brought_back();
 
 // Runs the whole stack, top down, and gives the signals back their previous handlers. Safe to
 // call more than once.

@@ -112,8 +112,14 @@ TerminalSize TtySession::size() const {
 }
 
 WaitEnd TtySession::wait(int timeout_ms, std::string& input) {
+    // Let run in the background after a stop, the program may be brought back with no signal
+    // to say so: it looks at the terminal's foreground this often.
+    constexpr int away_look_ms = 100;
+    const bool away = guard::released_for_stop();
+    if (away && (timeout_ms < 0 || timeout_ms > away_look_ms)) timeout_ms = away_look_ms;
     pollfd fds[2] = {{tty_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
     const int ready = ::poll(fds, 2, timeout_ms);
+    if (away && guard::take_back_if_brought_back()) return WaitEnd::signal; // the screen again
     if (ready < 0) return WaitEnd::signal; // interrupted
     if (ready == 0) return WaitEnd::timeout;
     WaitEnd end = WaitEnd::signal;
