@@ -43,7 +43,7 @@ FAULTS = [
           "if (target.st_dev != d.device)", "if (false)",
           r"^Drives\.", "a link to a file on another mount is a file of the drive"),
     Fault("drives", "src/host/drives/dos_names.cpp",
-          "taken.emplace(host);", "(void)host;",
+          "if (std::binary_search(host_names.begin(), host_names.end(), name))", "if (false)",
           "DosName|TreeScanTest", "an alias may be another entry's host name"),
     # --- the terminal ----------------------------------------------------------------------------
     Fault("terminal", "src/host/terminal/terminal.cpp",
@@ -82,7 +82,7 @@ FAULTS = [
           'KermitTransaction{*size, status == "OK"}', "KermitTransaction{*size, true}",
           "KermitTransactions", "C-Kermit's transaction log \"OK\" is not checked"),
     Fault("driver", "src/contract/transfer_log_line.cpp",
-          "if (byte < 0x21 || byte == 0x7F || c == '%') {", "if (byte < 0x21 || byte == 0x7F) {",
+          "if (first == ' ' || first == '%' || (", "if (first == ' ' || (",
           "TransferLog", "a % in a DSZLOG name is not escaped"),
     Fault("driver", "drivers/lib/receive_directory.cpp",
           "if (replace && is_regular_file(target_dir_, wanted)) {", "if (is_regular_file(target_dir_, wanted)) {",
