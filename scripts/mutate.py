@@ -51,7 +51,7 @@ FAULTS = [
           "if (!guard::take_screen_lost()) return; size_ = session_.size(); return;",
           r"e2e\.robust_signals_test", "a terminal shrunk and grown back is not repainted whole"),
     Fault("terminal", "src/host/terminal/terminal_guard.cpp",
-          "!state.suspended && !state.restored && in_foreground()) {", "!state.suspended && !state.restored) {",
+          "state.restored || !in_foreground()) return false;", "state.restored) return false;",
           r"e2e\.robust_job_control_test", "after bg the program takes the terminal's modes from the background"),
     Fault("terminal", "src/host/terminal/tty_session.cpp",
           "if (away && guard::take_back_if_brought_back())", "if (false)",
