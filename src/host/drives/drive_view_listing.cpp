@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -35,6 +36,9 @@ bool is_dot_or_dot_dot(const char* name) {
 }
 
 constexpr std::size_t entries_buffer_size = 64 * 1024;
+// The room the longest entry takes: its header, 255 bytes of name and the closing zero,
+// rounded up to eight bytes.
+constexpr std::size_t longest_entry = (offsetof(dirent64, d_name) + 256 + 7) / 8 * 8;
 
 char* entries_buffer() {
     thread_local std::unique_ptr<char[]> buffer(new char[entries_buffer_size]);
@@ -43,7 +47,8 @@ char* entries_buffer() {
 
 // Calls `each(entry)` for the entries of the directory open at `fd` from its current place;
 // false when it cannot be read. `reads` counts the reads that returned entries.
-template <typename Each> bool for_each_entry(int fd, int& reads, ssize_t& last_got, Each each) {
+template <typename Each>
+bool for_each_entry(int fd, ListingRead& how, int& reads, ssize_t& last_got, Each each) {
     char* buffer = entries_buffer();
     reads = 0;
     for (;;) {
@@ -57,17 +62,21 @@ template <typename Each> bool for_each_entry(int fd, int& reads, ssize_t& last_g
             const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
             at += d->d_reclen;
             if (!is_dot_or_dot_dot(d->d_name)) each(*d);
+            else if (d->d_name[1] == '\0') how.self_inode = d->d_ino;
         }
+        if (how.one_short_read_ends && entries_buffer_size - static_cast<std::size_t>(got) >= longest_entry)
+            return true;
     }
 }
 
-bool read_raw_names(int fd, RawNames& raw) {
+bool read_raw_names(int fd, RawNames& raw, ListingRead& how) {
     raw.directory_text.clear();
     raw.directories.clear();
     raw.all.clear();
     int reads = 0;
     ssize_t last_got = 0;
-    const bool read = for_each_entry(fd, reads, last_got, [&](const dirent64& d) {
+    how.self_inode = 0;
+    const bool read = for_each_entry(fd, how, reads, last_got, [&](const dirent64& d) {
         const char* name = d.d_name;
         // A leading dot hides a directory; a link to one is not part of the drive.
         if (name[0] == '.') return;
@@ -97,7 +106,7 @@ bool read_raw_names(int fd, RawNames& raw) {
     if (::lseek(fd, 0, SEEK_SET) != 0) return false;
     raw.all_text.clear();
     std::vector<std::pair<std::size_t, std::size_t>> places;
-    if (!for_each_entry(fd, reads, last_got, [&](const dirent64& d) {
+    if (!for_each_entry(fd, how, reads, last_got, [&](const dirent64& d) {
             const std::size_t length = std::strlen(d.d_name);
             places.emplace_back(raw.all_text.size(), length);
             raw.all_text.append(d.d_name, length);
@@ -135,9 +144,14 @@ bool plain_names_only(const RawNames& raw) {
 } // namespace
 
 bool read_listing(int fd, Listing& out) {
+    ListingRead how;
+    return read_listing(fd, out, how);
+}
+
+bool read_listing(int fd, Listing& out, ListingRead& how) {
     thread_local RawNames raw;
     out = Listing{};
-    if (!read_raw_names(fd, raw)) return false;
+    if (!read_raw_names(fd, raw, how)) return false;
     if (raw.directories.empty()) return true;
     std::vector<std::uint32_t> order(raw.directories.size());
     for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;

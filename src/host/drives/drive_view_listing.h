@@ -25,8 +25,17 @@ struct Listing {
     std::string host(const Subdirectory& s) const { return text.substr(s.host_at, s.host_length); }
 };
 
+// How a directory is read on file systems that fill each read as far as the buffer allows.
+struct ListingRead {
+    // A read that leaves room for the longest entry ends the directory: no second read.
+    bool one_short_read_ends = false;
+    // Set to the inode number the directory's "." entry gives (0 when none was read).
+    std::uint64_t self_inode = 0;
+};
+
 // Reads the directory open at `fd` from its current place into `out`; false when it cannot be
 // read (`out` is then empty).
 bool read_listing(int fd, Listing& out);
+bool read_listing(int fd, Listing& out, ListingRead& how);
 
 } // namespace quorel

@@ -8,12 +8,14 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,15 @@ Budget descriptor_budget() {
     return b;
 }
 
+// Whether the drive's root lies on a file system whose directory link count is exact, so a
+// directory linked twice (its name and its ".") has no subdirectory and need not be read.
+// Elsewhere (btrfs counts one link; network and fuse ones may count anything) every directory
+// is read.
+long filesystem_type(const std::string& root) {
+    struct statfs fs{};
+    return ::statfs(root.c_str(), &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
+}
+
 // A subdirectory that belongs to the tree, read, not entered yet.
 struct Checked {
     std::uint32_t from = 0; // its place in the parent's listing
@@ -62,7 +73,10 @@ public:
     Walker(const DriveView& drives, int drive, bool stored_bits, DirectoryWalk& walk,
            const std::function<void()>& between)
         : drives_(drives), drive_(drive), device_(drives.root_device(drive)), stored_bits_(stored_bits),
-          walk_(walk), between_(between), budget_(descriptor_budget()) {}
+          filesystem_(filesystem_type(drives.root(drive))), exact_links_(directory_links_exact(filesystem_)),
+          walk_(walk), between_(between), budget_(descriptor_budget()) {
+        how_.one_short_read_ends = directory_reads_fill_buffer(filesystem_);
+    }
     ~Walker() {
         for (Frame& f : frames_) close_frame(f);
     }
@@ -113,10 +127,43 @@ private:
 
     // Opens the subdirectory `name` of the directory at `parent` when it belongs to the tree:
     // a directory (not a link) on the drive's device, neither hidden nor system. -1 when it
-    // does not; -1 with `listed` set when it belongs but cannot be read.
+    // does not; -1 with `listed` set when it belongs but cannot be read, or holds no
+    // subdirectory as its link count shows (then it is looked at beneath its parent alone).
     int open_checked(int parent, const std::string& name, Checked& c, bool& listed) {
         listed = false;
         struct stat st;
+        if (exact_links_) {
+            // Another mount shows its own device here, as the name leads into it.
+            if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+                st.st_dev != device_)
+                return -1;
+            if (st.st_nlink == 2) {
+                std::optional<std::uint8_t> bits{0};
+                if (stored_bits_) bits = read_stored_bits_at(parent, name.c_str(), false);
+                if (bits) {
+                    if (hidden_or_system(*bits)) return -1;
+                    c.device = st.st_dev;
+                    c.inode = st.st_ino;
+                    listed = true;
+                    return -1;
+                }
+            }
+            // The device is known already; that the name still leads to the same directory
+            // is seen from the "." entry when it is read.
+            const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                ++open_;
+                int kept = fd;
+                if (stored_bits_ && hidden_or_system(read_stored_bits_of(fd))) {
+                    close_fd(kept);
+                    return -1;
+                }
+                c.device = st.st_dev;
+                c.inode = st.st_ino;
+                listed = true;
+                return fd;
+            }
+        }
         int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             ++open_;
@@ -141,6 +188,15 @@ private:
         return fd;
     }
 
+    // Whether the directory open at `fd`, which is not the one its name was looked at as, is on
+    // the drive's device all the same (it was renamed in meanwhile); `c` then takes its place.
+    bool same_device_after_all(int fd, Checked& c) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_dev != device_) return false;
+        c.inode = st.st_ino;
+        return true;
+    }
+
     static bool hidden_or_system(std::uint8_t bits) { return bits & (dos_attr::hidden | dos_attr::system); }
 
     // Checks and reads every subdirectory of `frame`, hands their names to the walk, and
@@ -156,7 +212,11 @@ private:
             int fd = open_checked(frame.fd, frame.listing.host(subdirectories[k]), c, listed);
             if (!listed) continue;
             if (fd >= 0) {
-                read_listing(fd, c.listing);
+                read_listing(fd, c.listing, how_);
+                if (exact_links_ && how_.self_inode != c.inode && !same_device_after_all(fd, c)) {
+                    close_fd(fd);
+                    continue;
+                }
                 if (c.listing.subdirectories.empty() || open_ > budget_.kept_open) close_fd(fd);
             }
             c.fd = fd;
@@ -197,6 +257,9 @@ private:
     const int drive_;
     const dev_t device_;
     const bool stored_bits_;
+    const long filesystem_;
+    const bool exact_links_;
+    ListingRead how_;
     DirectoryWalk& walk_;
     const std::function<void()>& between_;
     std::vector<Frame> frames_;
@@ -207,6 +270,16 @@ private:
 };
 
 } // namespace
+
+bool directory_links_exact(long filesystem_type) {
+    constexpr long ext_magic = 0xEF53, tmpfs_magic = 0x01021994, xfs_magic = 0x58465342;
+    return filesystem_type == ext_magic || filesystem_type == tmpfs_magic || filesystem_type == xfs_magic;
+}
+
+bool directory_reads_fill_buffer(long filesystem_type) {
+    constexpr long ext_magic = 0xEF53, tmpfs_magic = 0x01021994;
+    return filesystem_type == ext_magic || filesystem_type == tmpfs_magic;
+}
 
 int walk_drive_directories(const DriveView& drives, int drive, bool stored_bits, DirectoryWalk& walk,
                            const std::function<void()>& between) {
