@@ -24,6 +24,7 @@ namespace {
 struct RawNames {
     std::string directory_text;                // the subdirectories' names, one after another
     std::vector<std::pair<std::uint32_t, std::uint32_t>> directories;
+    std::vector<std::uint64_t> inodes;         // the subdirectories' inode numbers
     std::vector<std::string_view> all;         // every name but "." and ".."
     std::string all_text;                      // where `all` points when the entries took more reads
     std::string_view directory(std::size_t k) const {
@@ -72,6 +73,7 @@ bool for_each_entry(int fd, ListingRead& how, int& reads, ssize_t& last_got, Eac
 bool read_raw_names(int fd, RawNames& raw, ListingRead& how) {
     raw.directory_text.clear();
     raw.directories.clear();
+    raw.inodes.clear();
     raw.all.clear();
     int reads = 0;
     ssize_t last_got = 0;
@@ -87,6 +89,7 @@ bool read_raw_names(int fd, RawNames& raw, ListingRead& how) {
         }
         if (!directory) return;
         const std::size_t length = std::strlen(name);
+        raw.inodes.push_back(d.d_ino);
         raw.directories.emplace_back(static_cast<std::uint32_t>(raw.directory_text.size()),
                                      static_cast<std::uint32_t>(length));
         raw.directory_text.append(name, length);
@@ -173,6 +176,7 @@ bool read_listing(int fd, Listing& out, ListingRead& how) {
     for (std::uint32_t k : order) {
         const std::string_view host = raw.directory(k);
         Subdirectory s;
+        s.inode = raw.inodes[k];
         s.host_at = static_cast<std::uint32_t>(out.text.size());
         s.host_length = static_cast<std::uint32_t>(host.size());
         out.text.append(host);

@@ -3,6 +3,7 @@
 
 #include "host/drives/drive_view_listing.h"
 #include "host/drives/dos_attributes.h"
+#include "host/drives/mount_points.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -76,6 +77,7 @@ public:
           filesystem_(filesystem_type(drives.root(drive))), exact_links_(directory_links_exact(filesystem_)),
           walk_(walk), between_(between), budget_(descriptor_budget()) {
         how_.one_short_read_ends = directory_reads_fill_buffer(filesystem_);
+        if (exact_links_) mount_points_ = mount_point_inodes(drives.root(drive), device_);
     }
     ~Walker() {
         for (Frame& f : frames_) close_frame(f);
@@ -125,13 +127,36 @@ private:
         for (Checked& c : f.children) close_fd(c.fd);
     }
 
-    // Opens the subdirectory `name` of the directory at `parent` when it belongs to the tree:
-    // a directory (not a link) on the drive's device, neither hidden nor system. -1 when it
-    // does not; -1 with `listed` set when it belongs but cannot be read, or holds no
-    // subdirectory as its link count shows (then it is looked at beneath its parent alone).
-    int open_checked(int parent, const std::string& name, Checked& c, bool& listed) {
+    // Opens the subdirectory `sub` (host name `name`) of the directory at `parent` when it
+    // belongs to the tree: a directory (not a link) on the drive's device, neither hidden nor
+    // system. -1 when it does not; -1 with `listed` set when it belongs but cannot be read, or
+    // holds no subdirectory as its link count shows (then it is looked at beneath its parent
+    // alone). `c.inode` is what the directory's "." entry must give once read, when
+    // `check_self` is set.
+    int open_checked(int parent, const Subdirectory& sub, const std::string& name, Checked& c, bool& listed,
+                     bool& check_self) {
         listed = false;
+        check_self = false;
         struct stat st;
+        // After a directory with subdirectories, its next sibling likely has some too: opened at
+        // once, no look at its links first. The mounts known are looked at first all the same.
+        if (exact_links_ && !last_was_leaf_ && !std::binary_search(mount_points_.begin(), mount_points_.end(), sub.inode)) {
+            const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                ++open_;
+                int kept = fd;
+                if (stored_bits_ && hidden_or_system(read_stored_bits_of(fd))) {
+                    close_fd(kept);
+                    return -1;
+                }
+                c.device = device_;
+                c.inode = sub.inode;
+                listed = true;
+                check_self = true;
+                return fd;
+            }
+            if (errno != EACCES) return -1; // gone, a link, or not a directory
+        }
         if (exact_links_) {
             // Another mount shows its own device here, as the name leads into it.
             if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
@@ -161,6 +186,7 @@ private:
                 c.device = st.st_dev;
                 c.inode = st.st_ino;
                 listed = true;
+                check_self = true;
                 return fd;
             }
         }
@@ -208,15 +234,19 @@ private:
         for (std::uint32_t k = 0; k < subdirectories.size(); ++k) {
             Checked c;
             c.from = k;
-            bool listed = false;
-            int fd = open_checked(frame.fd, frame.listing.host(subdirectories[k]), c, listed);
+            bool listed = false, check_self = false;
+            int fd = open_checked(frame.fd, subdirectories[k], frame.listing.host(subdirectories[k]), c, listed,
+                                  check_self);
             if (!listed) continue;
+            last_was_leaf_ = fd < 0;
             if (fd >= 0) {
                 read_listing(fd, c.listing, how_);
-                if (exact_links_ && how_.self_inode != c.inode && !same_device_after_all(fd, c)) {
+                // Not the directory the name was known as: a mount made meanwhile, or a rename.
+                if (check_self && how_.self_inode != c.inode && !same_device_after_all(fd, c)) {
                     close_fd(fd);
                     continue;
                 }
+                last_was_leaf_ = c.listing.subdirectories.empty();
                 if (c.listing.subdirectories.empty() || open_ > budget_.kept_open) close_fd(fd);
             }
             c.fd = fd;
@@ -260,6 +290,8 @@ private:
     const long filesystem_;
     const bool exact_links_;
     ListingRead how_;
+    std::vector<std::uint64_t> mount_points_;
+    bool last_was_leaf_ = false;
     DirectoryWalk& walk_;
     const std::function<void()>& between_;
     std::vector<Frame> frames_;
