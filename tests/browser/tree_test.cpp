@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -107,6 +108,23 @@ TEST_F(TreeScanTest, AnotherMountInsideTheDriveIsNotEntered) {
     ForwardingDos searches_only(scenario.dos());
     ASSERT_EQ(read_tree(searches_only, searched), TreeScan::complete);
     EXPECT_EQ(lines_of(searched), expected);
+}
+
+// A mount made while the tree is read, after the walk looked at the mounts, is not entered
+// either: the directory's own entry tells it is not the one its parent named.
+TEST_F(TreeScanTest, AMountMadeWhileTheTreeIsReadIsNotEntered) {
+    make_dirs({"late/mnt/below"});
+    std::unique_ptr<ScratchMount> late;
+    DirectoryTree walked;
+    ASSERT_EQ(read_tree(scenario.dos(), walked, nullptr,
+                        [&](std::size_t) {
+                            if (late) return;
+                            late = std::make_unique<ScratchMount>(c("late/mnt"));
+                            if (late->mounted) fs::create_directories(c("late/mnt/inside/more"));
+                        }),
+              TreeScan::complete);
+    if (!late->mounted) GTEST_SKIP() << late->reason;
+    EXPECT_EQ(lines_of(walked), (std::vector<std::string>{"0 \\", "1 LATE"}));
 }
 
 TEST_F(TreeScanTest, TheBreakLatchStopsTheScanAtTheNextDirectoryFound) {
