@@ -36,7 +36,7 @@ bool is_dot_or_dot_dot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-constexpr std::size_t entries_buffer_size = 64 * 1024;
+constexpr std::size_t entries_buffer_size = 32 * 1024;
 // The room the longest entry takes: its header, 255 bytes of name and the closing zero,
 // rounded up to eight bytes.
 constexpr std::size_t longest_entry = (offsetof(dirent64, d_name) + 256 + 7) / 8 * 8;

@@ -52,20 +52,23 @@ long filesystem_type(const std::string& root) {
     return ::statfs(root.c_str(), &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
 }
 
-// A subdirectory that belongs to the tree, read, not entered yet.
+inline constexpr std::uint32_t no_listing = 0xFFFFFFFFu;
+
+// A subdirectory that belongs to the tree, read, not entered yet. 32 bytes: a wide directory
+// holds one for each of its subdirectories while the walk is beneath it.
 struct Checked {
-    std::uint32_t from = 0; // its place in the parent's listing
-    int fd = -1;            // still open, or -1: opened again when entered
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint32_t from = 0;               // its place in the parent's listing
+    int fd = -1;                          // still open, or -1: opened again when entered
+    std::uint64_t inode = 0;              // on the drive's device
     void* tag = nullptr;
-    Listing listing;
+    std::uint32_t listing = no_listing;   // its subdirectories in the frame's read-ahead listings
 };
 
 struct Frame {
     int fd = -1;
     Listing listing;
     std::vector<Checked> children;
+    std::vector<Listing> read_ahead; // only of the children that have subdirectories
     std::size_t next = 0;
 };
 
@@ -103,9 +106,9 @@ public:
                 continue;
             }
             Checked& child = top.children[top.next++];
-            if (child.listing.subdirectories.empty()) continue;
+            if (child.listing == no_listing) continue;
             Frame frame;
-            frame.listing = std::move(child.listing);
+            frame.listing = std::move(top.read_ahead[child.listing]);
             frame.fd = child.fd >= 0 ? child.fd : open_again(child);
             child.fd = -1;
             if (frame.fd < 0) frame.listing = Listing{}; // gone meanwhile: no subdirectories
@@ -149,7 +152,6 @@ private:
                     close_fd(kept);
                     return -1;
                 }
-                c.device = device_;
                 c.inode = sub.inode;
                 listed = true;
                 check_self = true;
@@ -167,7 +169,6 @@ private:
                 if (stored_bits_) bits = read_stored_bits_at(parent, name.c_str(), false);
                 if (bits) {
                     if (hidden_or_system(*bits)) return -1;
-                    c.device = st.st_dev;
                     c.inode = st.st_ino;
                     listed = true;
                     return -1;
@@ -183,7 +184,6 @@ private:
                     close_fd(kept);
                     return -1;
                 }
-                c.device = st.st_dev;
                 c.inode = st.st_ino;
                 listed = true;
                 check_self = true;
@@ -208,7 +208,6 @@ private:
             ::close(path_fd);
             if (!stat_ok || st.st_dev != device_ || hidden_or_system(bits)) return -1;
         }
-        c.device = st.st_dev;
         c.inode = st.st_ino;
         listed = true;
         return fd;
@@ -240,14 +239,18 @@ private:
             if (!listed) continue;
             last_was_leaf_ = fd < 0;
             if (fd >= 0) {
-                read_listing(fd, c.listing, how_);
+                read_listing(fd, got_, how_);
                 // Not the directory the name was known as: a mount made meanwhile, or a rename.
                 if (check_self && how_.self_inode != c.inode && !same_device_after_all(fd, c)) {
                     close_fd(fd);
                     continue;
                 }
-                last_was_leaf_ = c.listing.subdirectories.empty();
-                if (c.listing.subdirectories.empty() || open_ > budget_.kept_open) close_fd(fd);
+                last_was_leaf_ = got_.subdirectories.empty();
+                if (!last_was_leaf_) {
+                    c.listing = static_cast<std::uint32_t>(frame.read_ahead.size());
+                    frame.read_ahead.push_back(std::move(got_));
+                }
+                if (last_was_leaf_ || open_ > budget_.kept_open) close_fd(fd);
             }
             c.fd = fd;
             if (between_ && k % 64 == 63) between_(); // a wide directory is long work too
@@ -258,7 +261,7 @@ private:
         for (std::size_t i = 0; i < frame.children.size() && i < tags_.size(); ++i) frame.children[i].tag = tags_[i];
         if (between_) between_();
         const bool reopens = std::any_of(frame.children.begin(), frame.children.end(), [](const Checked& c) {
-            return c.fd < 0 && !c.listing.subdirectories.empty();
+            return c.fd < 0 && c.listing != no_listing;
         });
         if (!is_root && (!reopens || open_ > budget_.most_open)) close_fd(frame.fd);
         return true;
@@ -279,7 +282,7 @@ private:
         if (fd < 0) return -1;
         ++open_;
         struct stat st;
-        if (::fstat(fd, &st) != 0 || st.st_dev != child.device || st.st_ino != child.inode) close_fd(fd);
+        if (::fstat(fd, &st) != 0 || st.st_dev != device_ || st.st_ino != child.inode) close_fd(fd);
         return fd;
     }
 
@@ -291,6 +294,7 @@ private:
     const bool exact_links_;
     ListingRead how_;
     std::vector<std::uint64_t> mount_points_;
+    Listing got_; // a child's listing as it is read
     bool last_was_leaf_ = false;
     DirectoryWalk& walk_;
     const std::function<void()>& between_;
