@@ -151,9 +151,23 @@ bool read_listing(int fd, Listing& out) {
     return read_listing(fd, out, how);
 }
 
+// Past this many names, what a directory's reading took is not kept for the next one.
+constexpr std::size_t wide_listing = 512;
+
 bool read_listing(int fd, Listing& out, ListingRead& how) {
     thread_local RawNames raw;
     out = Listing{};
+    how.was_wide = false;
+    struct GiveBackWhenWide {
+        RawNames& raw;
+        ListingRead& how;
+        ~GiveBackWhenWide() {
+            if (raw.all.capacity() + raw.directories.capacity() > wide_listing) {
+                raw = RawNames{};
+                how.was_wide = true;
+            }
+        }
+    } give_back{raw, how};
     if (!read_raw_names(fd, raw, how)) return false;
     if (raw.directories.empty()) return true;
     std::vector<std::uint32_t> order(raw.directories.size());

@@ -33,6 +33,9 @@ struct ListingRead {
     bool one_short_read_ends = false;
     // Set to the inode number the directory's "." entry gives (0 when none was read).
     std::uint64_t self_inode = 0;
+    // Set when the directory held so many names that what reading it took was given back
+    // (to the allocator: the caller may hand it on to the system).
+    bool was_wide = false;
 };
 
 // Reads the directory open at `fd` from its current place into `out`; false when it cannot be

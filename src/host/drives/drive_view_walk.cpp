@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -240,6 +241,9 @@ private:
             last_was_leaf_ = fd < 0;
             if (fd >= 0) {
                 read_listing(fd, got_, how_);
+                // The pages a wide directory's names took go back to the system, so the
+                // walk's peak is the tree's own and little more.
+                if (how_.was_wide) ::malloc_trim(0);
                 // Not the directory the name was known as: a mount made meanwhile, or a rename.
                 if (check_self && how_.self_inode != c.inode && !same_device_after_all(fd, c)) {
                     close_fd(fd);
