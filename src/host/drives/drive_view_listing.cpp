@@ -27,6 +27,10 @@ struct RawNames {
     std::vector<std::uint64_t> inodes;         // the subdirectories' inode numbers
     std::vector<std::string_view> all;         // every name but "." and ".."
     std::string all_text;                      // where `all` points when the entries took more reads
+    // Room kept from one directory to the next, so a small one costs no allocation here.
+    std::vector<std::uint32_t> order;
+    std::vector<std::string> shown, sorted_shown;
+    std::vector<int> seen;
     std::string_view directory(std::size_t k) const {
         return {directory_text.data() + directories[k].first, directories[k].second};
     }
@@ -121,16 +125,17 @@ bool read_raw_names(int fd, RawNames& raw, ListingRead& how) {
 
 // Whether each subdirectory keeps its own name upper-cased: a valid 8.3 name that no other
 // name of the directory equals but for case.
-bool plain_names_only(const RawNames& raw) {
-    std::vector<std::string> shown;
-    shown.reserve(raw.directories.size());
+bool plain_names_only(RawNames& raw) {
+    std::vector<std::string>& shown = raw.sorted_shown;
+    shown.clear();
     for (std::size_t k = 0; k < raw.directories.size(); ++k) {
         if (!is_dos_name(raw.directory(k))) return false;
         shown.push_back(dos_upper(raw.directory(k)));
     }
     std::sort(shown.begin(), shown.end());
     if (std::adjacent_find(shown.begin(), shown.end()) != shown.end()) return false;
-    std::vector<int> seen(shown.size(), 0);
+    std::vector<int>& seen = raw.seen;
+    seen.assign(shown.size(), 0);
     char upper[13];
     for (const std::string_view name : raw.all) {
         if (name.size() > 12) continue;
@@ -170,11 +175,13 @@ bool read_listing(int fd, Listing& out, ListingRead& how) {
     } give_back{raw, how};
     if (!read_raw_names(fd, raw, how)) return false;
     if (raw.directories.empty()) return true;
-    std::vector<std::uint32_t> order(raw.directories.size());
+    std::vector<std::uint32_t>& order = raw.order;
+    order.resize(raw.directories.size());
     for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
     std::sort(order.begin(), order.end(),
               [&](std::uint32_t a, std::uint32_t b) { return raw.directory(a) < raw.directory(b); });
-    std::vector<std::string> shown(raw.directories.size());
+    std::vector<std::string>& shown = raw.shown;
+    shown.resize(raw.directories.size());
     if (plain_names_only(raw)) {
         for (std::size_t k = 0; k < shown.size(); ++k) shown[k] = dos_upper(raw.directory(k));
     } else {

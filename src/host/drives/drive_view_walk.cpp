@@ -44,10 +44,10 @@ Budget descriptor_budget() {
     return b;
 }
 
-// Whether the drive's root lies on a file system whose directory link count is exact, so a
-// directory linked twice (its name and its ".") has no subdirectory and need not be read.
-// Elsewhere (btrfs counts one link; network and fuse ones may count anything) every directory
-// is read.
+// The type of the file system the drive's root lies on (0 when unknown). On one whose
+// directory link count is exact, a directory linked twice (its name and its ".") has no
+// subdirectory and need not be read; elsewhere (btrfs counts one link, network and fuse ones
+// may count anything) every directory is read.
 long filesystem_type(const std::string& root) {
     struct statfs fs{};
     return ::statfs(root.c_str(), &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
