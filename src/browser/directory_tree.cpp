@@ -37,11 +37,13 @@ void link_children(DirectoryTree& tree, DirectoryNode* parent, std::vector<NodeI
 NodeIndex new_node(DirectoryTree& tree, std::string_view name) {
     if (tree.blocks.empty() || tree.used_in_last_block == block_nodes) {
         if (tree.blocks.size() * block_nodes >= no_node) throw std::bad_alloc(); // no index left
-        tree.blocks.push_back(std::make_unique<DirectoryNode[]>(block_nodes));
+        // Not value-initialised: the pages stay untouched until nodes are made in them.
+        tree.blocks.push_back(std::unique_ptr<std::byte[]>(new std::byte[block_nodes * sizeof(DirectoryNode)]));
         tree.used_in_last_block = 0;
     }
     const auto index = static_cast<NodeIndex>((tree.blocks.size() - 1) * block_nodes + tree.used_in_last_block);
-    DirectoryNode* node = &tree.blocks.back()[tree.used_in_last_block++];
+    DirectoryNode* node =
+        new (tree.blocks.back().get() + tree.used_in_last_block++ * sizeof(DirectoryNode)) DirectoryNode{};
     const std::size_t length = std::min(name.size(), sizeof node->name - 1);
     std::memcpy(node->name, name.data(), length);
     node->name[length] = '\0';
@@ -50,7 +52,7 @@ NodeIndex new_node(DirectoryTree& tree, std::string_view name) {
 
 DirectoryNode* node_at(const DirectoryTree& tree, NodeIndex index) {
     if (index == no_node) return nullptr;
-    return &tree.blocks[index / block_nodes][index % block_nodes];
+    return std::launder(reinterpret_cast<DirectoryNode*>(tree.blocks[index / block_nodes].get()) + index % block_nodes);
 }
 
 void free_tree(DirectoryTree& tree) {

@@ -29,11 +29,12 @@ struct DirectoryNode {
 static_assert(sizeof(DirectoryNode) == 32);
 
 // Owns every node of one scan. Nodes are carved from blocks that never move, so a node's
-// address holds while the tree does, and the tree is released in one step.
+// address holds while the tree does, and the tree is released in one step. A block's memory
+// is touched only as its nodes are made, so a small tree costs no more than its nodes.
 struct DirectoryTree {
     DirectoryNode* root = nullptr; // the node of index 0
     std::size_t directory_count = 0; // the root included
-    std::vector<std::unique_ptr<DirectoryNode[]>> blocks;
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
     std::size_t used_in_last_block = 0;
 };
 

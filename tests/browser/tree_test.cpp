@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -109,6 +110,23 @@ TEST_F(TreeScanTest, AnotherMountInsideTheDriveIsNotEntered) {
     EXPECT_EQ(lines_of(searched), expected);
 }
 
+// A mount made while the tree is read, after the walk looked at the mounts, is not entered
+// either: the directory's own entry tells it is not the one its parent named.
+TEST_F(TreeScanTest, AMountMadeWhileTheTreeIsReadIsNotEntered) {
+    make_dirs({"late/mnt/below"});
+    std::unique_ptr<ScratchMount> late;
+    DirectoryTree walked;
+    ASSERT_EQ(read_tree(scenario.dos(), walked, nullptr,
+                        [&](std::size_t) {
+                            if (late) return;
+                            late = std::make_unique<ScratchMount>(c("late/mnt"));
+                            if (late->mounted) fs::create_directories(c("late/mnt/inside/more"));
+                        }),
+              TreeScan::complete);
+    if (!late->mounted) GTEST_SKIP() << late->reason;
+    EXPECT_EQ(lines_of(walked), (std::vector<std::string>{"0 \\", "1 LATE"}));
+}
+
 TEST_F(TreeScanTest, TheBreakLatchStopsTheScanAtTheNextDirectoryFound) {
     make_file("plain.txt");
     volatile int latch = 1;
@@ -188,6 +206,36 @@ TEST_F(TreeScanTest, TheDrivesOwnWalkFindsWhatSearchesFind) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 LINKED"), 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 LFILE"), 0);
     EXPECT_EQ(lines[12], "1 CASE~1");
+}
+
+// Directories without subdirectories are looked at beneath their parent alone: a hidden or
+// system one stays out all the same, and one holding only a hidden subdirectory is a leaf.
+TEST_F(TreeScanTest, LeavesKeepTheirHiddenAndSystemBits) {
+    make_dirs({"plain", "hideleaf", "sysleaf", "archleaf", "dotted/.inside", "parent/hideleaf", "parent/keep"});
+    const bool stored = write_stored_bits(c("hideleaf").string(), dos_attr::hidden) == 0 &&
+                        write_stored_bits(c("sysleaf").string(), dos_attr::system) == 0 &&
+                        write_stored_bits(c("archleaf").string(), dos_attr::archive) == 0 &&
+                        write_stored_bits(c("parent/hideleaf").string(), dos_attr::hidden) == 0;
+    if (!stored) GTEST_SKIP() << "this file system keeps no extended attributes";
+    DirectoryTree walked, searched;
+    ASSERT_EQ(read_tree(scenario.dos(), walked), TreeScan::complete);
+    ForwardingDos searches_only(scenario.dos());
+    ASSERT_EQ(read_tree(searches_only, searched), TreeScan::complete);
+    EXPECT_EQ(lines_of(walked), lines_of(searched));
+    EXPECT_EQ(lines_of(walked), (std::vector<std::string>{"0 \\", "1 ARCHLEAF", "1 DOTTED", "1 PARENT", "2 KEEP",
+                                                          "1 PLAIN"}));
+}
+
+// A directory whose entries take several reads has every subdirectory found, the last ones too.
+TEST_F(TreeScanTest, AWideDirectoryOfLongNamesIsReadToItsLastEntry) {
+    const std::string long_part(200, 'n');
+    for (int i = 0; i < 700; ++i) fs::create_directories(c("wide/" + long_part + std::to_string(i)));
+    fs::create_directories(c("wide/" + long_part + "7/under"));
+    DirectoryTree walked;
+    ASSERT_EQ(read_tree(scenario.dos(), walked), TreeScan::complete);
+    EXPECT_EQ(walked.directory_count, 703u); // the root, WIDE, 700 beneath it and UNDER
+    const std::vector<std::string> lines = lines_of(walked);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "3 UNDER"), 1);
 }
 
 // Deeper than the walk may keep directories open: the deep end is opened by paths beneath the

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -23,8 +24,13 @@ namespace {
 struct RawNames {
     std::string directory_text;                // the subdirectories' names, one after another
     std::vector<std::pair<std::uint32_t, std::uint32_t>> directories;
+    std::vector<std::uint64_t> inodes;         // the subdirectories' inode numbers
     std::vector<std::string_view> all;         // every name but "." and ".."
     std::string all_text;                      // where `all` points when the entries took more reads
+    // Room kept from one directory to the next, so a small one costs no allocation here.
+    std::vector<std::uint32_t> order;
+    std::vector<std::string> shown, sorted_shown;
+    std::vector<int> seen;
     std::string_view directory(std::size_t k) const {
         return {directory_text.data() + directories[k].first, directories[k].second};
     }
@@ -34,7 +40,10 @@ bool is_dot_or_dot_dot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-constexpr std::size_t entries_buffer_size = 64 * 1024;
+constexpr std::size_t entries_buffer_size = 32 * 1024;
+// The room the longest entry takes: its header, 255 bytes of name and the closing zero,
+// rounded up to eight bytes.
+constexpr std::size_t longest_entry = (offsetof(dirent64, d_name) + 256 + 7) / 8 * 8;
 
 char* entries_buffer() {
     thread_local std::unique_ptr<char[]> buffer(new char[entries_buffer_size]);
@@ -43,7 +52,8 @@ char* entries_buffer() {
 
 // Calls `each(entry)` for the entries of the directory open at `fd` from its current place;
 // false when it cannot be read. `reads` counts the reads that returned entries.
-template <typename Each> bool for_each_entry(int fd, int& reads, ssize_t& last_got, Each each) {
+template <typename Each>
+bool for_each_entry(int fd, ListingRead& how, int& reads, ssize_t& last_got, Each each) {
     char* buffer = entries_buffer();
     reads = 0;
     for (;;) {
@@ -57,17 +67,22 @@ template <typename Each> bool for_each_entry(int fd, int& reads, ssize_t& last_g
             const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
             at += d->d_reclen;
             if (!is_dot_or_dot_dot(d->d_name)) each(*d);
+            else if (d->d_name[1] == '\0') how.self_inode = d->d_ino;
         }
+        if (how.one_short_read_ends && entries_buffer_size - static_cast<std::size_t>(got) >= longest_entry)
+            return true;
     }
 }
 
-bool read_raw_names(int fd, RawNames& raw) {
+bool read_raw_names(int fd, RawNames& raw, ListingRead& how) {
     raw.directory_text.clear();
     raw.directories.clear();
+    raw.inodes.clear();
     raw.all.clear();
     int reads = 0;
     ssize_t last_got = 0;
-    const bool read = for_each_entry(fd, reads, last_got, [&](const dirent64& d) {
+    how.self_inode = 0;
+    const bool read = for_each_entry(fd, how, reads, last_got, [&](const dirent64& d) {
         const char* name = d.d_name;
         // A leading dot hides a directory; a link to one is not part of the drive.
         if (name[0] == '.') return;
@@ -78,6 +93,7 @@ bool read_raw_names(int fd, RawNames& raw) {
         }
         if (!directory) return;
         const std::size_t length = std::strlen(name);
+        raw.inodes.push_back(d.d_ino);
         raw.directories.emplace_back(static_cast<std::uint32_t>(raw.directory_text.size()),
                                      static_cast<std::uint32_t>(length));
         raw.directory_text.append(name, length);
@@ -97,7 +113,7 @@ bool read_raw_names(int fd, RawNames& raw) {
     if (::lseek(fd, 0, SEEK_SET) != 0) return false;
     raw.all_text.clear();
     std::vector<std::pair<std::size_t, std::size_t>> places;
-    if (!for_each_entry(fd, reads, last_got, [&](const dirent64& d) {
+    if (!for_each_entry(fd, how, reads, last_got, [&](const dirent64& d) {
             const std::size_t length = std::strlen(d.d_name);
             places.emplace_back(raw.all_text.size(), length);
             raw.all_text.append(d.d_name, length);
@@ -109,16 +125,17 @@ bool read_raw_names(int fd, RawNames& raw) {
 
 // Whether each subdirectory keeps its own name upper-cased: a valid 8.3 name that no other
 // name of the directory equals but for case.
-bool plain_names_only(const RawNames& raw) {
-    std::vector<std::string> shown;
-    shown.reserve(raw.directories.size());
+bool plain_names_only(RawNames& raw) {
+    std::vector<std::string>& shown = raw.sorted_shown;
+    shown.clear();
     for (std::size_t k = 0; k < raw.directories.size(); ++k) {
         if (!is_dos_name(raw.directory(k))) return false;
         shown.push_back(dos_upper(raw.directory(k)));
     }
     std::sort(shown.begin(), shown.end());
     if (std::adjacent_find(shown.begin(), shown.end()) != shown.end()) return false;
-    std::vector<int> seen(shown.size(), 0);
+    std::vector<int>& seen = raw.seen;
+    seen.assign(shown.size(), 0);
     char upper[13];
     for (const std::string_view name : raw.all) {
         if (name.size() > 12) continue;
@@ -135,15 +152,36 @@ bool plain_names_only(const RawNames& raw) {
 } // namespace
 
 bool read_listing(int fd, Listing& out) {
+    ListingRead how;
+    return read_listing(fd, out, how);
+}
+
+// Past this many names, what a directory's reading took is not kept for the next one.
+constexpr std::size_t wide_listing = 512;
+
+bool read_listing(int fd, Listing& out, ListingRead& how) {
     thread_local RawNames raw;
     out = Listing{};
-    if (!read_raw_names(fd, raw)) return false;
+    how.was_wide = false;
+    struct GiveBackWhenWide {
+        RawNames& raw;
+        ListingRead& how;
+        ~GiveBackWhenWide() {
+            if (raw.all.capacity() + raw.directories.capacity() > wide_listing) {
+                raw = RawNames{};
+                how.was_wide = true;
+            }
+        }
+    } give_back{raw, how};
+    if (!read_raw_names(fd, raw, how)) return false;
     if (raw.directories.empty()) return true;
-    std::vector<std::uint32_t> order(raw.directories.size());
+    std::vector<std::uint32_t>& order = raw.order;
+    order.resize(raw.directories.size());
     for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
     std::sort(order.begin(), order.end(),
               [&](std::uint32_t a, std::uint32_t b) { return raw.directory(a) < raw.directory(b); });
-    std::vector<std::string> shown(raw.directories.size());
+    std::vector<std::string>& shown = raw.shown;
+    shown.resize(raw.directories.size());
     if (plain_names_only(raw)) {
         for (std::size_t k = 0; k < shown.size(); ++k) shown[k] = dos_upper(raw.directory(k));
     } else {
@@ -159,6 +197,7 @@ bool read_listing(int fd, Listing& out) {
     for (std::uint32_t k : order) {
         const std::string_view host = raw.directory(k);
         Subdirectory s;
+        s.inode = raw.inodes[k];
         s.host_at = static_cast<std::uint32_t>(out.text.size());
         s.host_length = static_cast<std::uint32_t>(host.size());
         out.text.append(host);

@@ -10,8 +10,10 @@
 
 namespace quorel {
 
-// One subdirectory: its host name's place in the listing's text, and its DOS name.
+// One subdirectory: its host name's place in the listing's text, its inode number as the
+// directory entry gives it, and its DOS name.
 struct Subdirectory {
+    std::uint64_t inode = 0;
     std::uint32_t host_at = 0;
     std::uint32_t host_length = 0;
     char dos[13]{};
@@ -25,8 +27,20 @@ struct Listing {
     std::string host(const Subdirectory& s) const { return text.substr(s.host_at, s.host_length); }
 };
 
+// How a directory is read on file systems that fill each read as far as the buffer allows.
+struct ListingRead {
+    // A read that leaves room for the longest entry ends the directory: no second read.
+    bool one_short_read_ends = false;
+    // Set to the inode number the directory's "." entry gives (0 when none was read).
+    std::uint64_t self_inode = 0;
+    // Set when the directory held so many names that what reading it took was given back
+    // (to the allocator: the caller may hand it on to the system).
+    bool was_wide = false;
+};
+
 // Reads the directory open at `fd` from its current place into `out`; false when it cannot be
 // read (`out` is then empty).
 bool read_listing(int fd, Listing& out);
+bool read_listing(int fd, Listing& out, ListingRead& how);
 
 } // namespace quorel

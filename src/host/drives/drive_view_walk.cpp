@@ -3,17 +3,21 @@
 
 #include "host/drives/drive_view_listing.h"
 #include "host/drives/dos_attributes.h"
+#include "host/drives/mount_points.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,20 +44,32 @@ Budget descriptor_budget() {
     return b;
 }
 
-// A subdirectory that belongs to the tree, read, not entered yet.
+// The type of the file system the drive's root lies on (0 when unknown). On one whose
+// directory link count is exact, a directory linked twice (its name and its ".") has no
+// subdirectory and need not be read; elsewhere (btrfs counts one link, network and fuse ones
+// may count anything) every directory is read.
+long filesystem_type(const std::string& root) {
+    struct statfs fs{};
+    return ::statfs(root.c_str(), &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
+}
+
+inline constexpr std::uint32_t no_listing = 0xFFFFFFFFu;
+
+// A subdirectory that belongs to the tree, read, not entered yet. 32 bytes: a wide directory
+// holds one for each of its subdirectories while the walk is beneath it.
 struct Checked {
-    std::uint32_t from = 0; // its place in the parent's listing
-    int fd = -1;            // still open, or -1: opened again when entered
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint32_t from = 0;               // its place in the parent's listing
+    int fd = -1;                          // still open, or -1: opened again when entered
+    std::uint64_t inode = 0;              // on the drive's device
     void* tag = nullptr;
-    Listing listing;
+    std::uint32_t listing = no_listing;   // its subdirectories in the frame's read-ahead listings
 };
 
 struct Frame {
     int fd = -1;
     Listing listing;
     std::vector<Checked> children;
+    std::vector<Listing> read_ahead; // only of the children that have subdirectories
     std::size_t next = 0;
 };
 
@@ -62,7 +78,11 @@ public:
     Walker(const DriveView& drives, int drive, bool stored_bits, DirectoryWalk& walk,
            const std::function<void()>& between)
         : drives_(drives), drive_(drive), device_(drives.root_device(drive)), stored_bits_(stored_bits),
-          walk_(walk), between_(between), budget_(descriptor_budget()) {}
+          filesystem_(filesystem_type(drives.root(drive))), exact_links_(directory_links_exact(filesystem_)),
+          walk_(walk), between_(between), budget_(descriptor_budget()) {
+        how_.one_short_read_ends = directory_reads_fill_buffer(filesystem_);
+        if (exact_links_) mount_points_ = mount_point_inodes(drives.root(drive), device_);
+    }
     ~Walker() {
         for (Frame& f : frames_) close_frame(f);
     }
@@ -87,9 +107,9 @@ public:
                 continue;
             }
             Checked& child = top.children[top.next++];
-            if (child.listing.subdirectories.empty()) continue;
+            if (child.listing == no_listing) continue;
             Frame frame;
-            frame.listing = std::move(child.listing);
+            frame.listing = std::move(top.read_ahead[child.listing]);
             frame.fd = child.fd >= 0 ? child.fd : open_again(child);
             child.fd = -1;
             if (frame.fd < 0) frame.listing = Listing{}; // gone meanwhile: no subdirectories
@@ -111,12 +131,66 @@ private:
         for (Checked& c : f.children) close_fd(c.fd);
     }
 
-    // Opens the subdirectory `name` of the directory at `parent` when it belongs to the tree:
-    // a directory (not a link) on the drive's device, neither hidden nor system. -1 when it
-    // does not; -1 with `listed` set when it belongs but cannot be read.
-    int open_checked(int parent, const std::string& name, Checked& c, bool& listed) {
+    // Opens the subdirectory `sub` (host name `name`) of the directory at `parent` when it
+    // belongs to the tree: a directory (not a link) on the drive's device, neither hidden nor
+    // system. -1 when it does not; -1 with `listed` set when it belongs but cannot be read, or
+    // holds no subdirectory as its link count shows (then it is looked at beneath its parent
+    // alone). `c.inode` is what the directory's "." entry must give once read, when
+    // `check_self` is set.
+    int open_checked(int parent, const Subdirectory& sub, const std::string& name, Checked& c, bool& listed,
+                     bool& check_self) {
         listed = false;
+        check_self = false;
         struct stat st;
+        // After a directory with subdirectories, its next sibling likely has some too: opened at
+        // once, no look at its links first. The mounts known are looked at first all the same.
+        if (exact_links_ && !last_was_leaf_ && !std::binary_search(mount_points_.begin(), mount_points_.end(), sub.inode)) {
+            const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                ++open_;
+                int kept = fd;
+                if (stored_bits_ && hidden_or_system(read_stored_bits_of(fd))) {
+                    close_fd(kept);
+                    return -1;
+                }
+                c.inode = sub.inode;
+                listed = true;
+                check_self = true;
+                return fd;
+            }
+            if (errno != EACCES) return -1; // gone, a link, or not a directory
+        }
+        if (exact_links_) {
+            // Another mount shows its own device here, as the name leads into it.
+            if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+                st.st_dev != device_)
+                return -1;
+            if (st.st_nlink == 2) {
+                std::optional<std::uint8_t> bits{0};
+                if (stored_bits_) bits = read_stored_bits_at(parent, name.c_str(), false);
+                if (bits) {
+                    if (hidden_or_system(*bits)) return -1;
+                    c.inode = st.st_ino;
+                    listed = true;
+                    return -1;
+                }
+            }
+            // The device is known already; that the name still leads to the same directory
+            // is seen from the "." entry when it is read.
+            const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                ++open_;
+                int kept = fd;
+                if (stored_bits_ && hidden_or_system(read_stored_bits_of(fd))) {
+                    close_fd(kept);
+                    return -1;
+                }
+                c.inode = st.st_ino;
+                listed = true;
+                check_self = true;
+                return fd;
+            }
+        }
         int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             ++open_;
@@ -135,10 +209,18 @@ private:
             ::close(path_fd);
             if (!stat_ok || st.st_dev != device_ || hidden_or_system(bits)) return -1;
         }
-        c.device = st.st_dev;
         c.inode = st.st_ino;
         listed = true;
         return fd;
+    }
+
+    // Whether the directory open at `fd`, which is not the one its name was looked at as, is on
+    // the drive's device all the same (it was renamed in meanwhile); `c` then takes its place.
+    bool same_device_after_all(int fd, Checked& c) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_dev != device_) return false;
+        c.inode = st.st_ino;
+        return true;
     }
 
     static bool hidden_or_system(std::uint8_t bits) { return bits & (dos_attr::hidden | dos_attr::system); }
@@ -152,12 +234,27 @@ private:
         for (std::uint32_t k = 0; k < subdirectories.size(); ++k) {
             Checked c;
             c.from = k;
-            bool listed = false;
-            int fd = open_checked(frame.fd, frame.listing.host(subdirectories[k]), c, listed);
+            bool listed = false, check_self = false;
+            int fd = open_checked(frame.fd, subdirectories[k], frame.listing.host(subdirectories[k]), c, listed,
+                                  check_self);
             if (!listed) continue;
+            last_was_leaf_ = fd < 0;
             if (fd >= 0) {
-                read_listing(fd, c.listing);
-                if (c.listing.subdirectories.empty() || open_ > budget_.kept_open) close_fd(fd);
+                read_listing(fd, got_, how_);
+                // The pages a wide directory's names took go back to the system, so the
+                // walk's peak is the tree's own and little more.
+                if (how_.was_wide) ::malloc_trim(0);
+                // Not the directory the name was known as: a mount made meanwhile, or a rename.
+                if (check_self && how_.self_inode != c.inode && !same_device_after_all(fd, c)) {
+                    close_fd(fd);
+                    continue;
+                }
+                last_was_leaf_ = got_.subdirectories.empty();
+                if (!last_was_leaf_) {
+                    c.listing = static_cast<std::uint32_t>(frame.read_ahead.size());
+                    frame.read_ahead.push_back(std::move(got_));
+                }
+                if (last_was_leaf_ || open_ > budget_.kept_open) close_fd(fd);
             }
             c.fd = fd;
             if (between_ && k % 64 == 63) between_(); // a wide directory is long work too
@@ -168,7 +265,7 @@ private:
         for (std::size_t i = 0; i < frame.children.size() && i < tags_.size(); ++i) frame.children[i].tag = tags_[i];
         if (between_) between_();
         const bool reopens = std::any_of(frame.children.begin(), frame.children.end(), [](const Checked& c) {
-            return c.fd < 0 && !c.listing.subdirectories.empty();
+            return c.fd < 0 && c.listing != no_listing;
         });
         if (!is_root && (!reopens || open_ > budget_.most_open)) close_fd(frame.fd);
         return true;
@@ -189,7 +286,7 @@ private:
         if (fd < 0) return -1;
         ++open_;
         struct stat st;
-        if (::fstat(fd, &st) != 0 || st.st_dev != child.device || st.st_ino != child.inode) close_fd(fd);
+        if (::fstat(fd, &st) != 0 || st.st_dev != device_ || st.st_ino != child.inode) close_fd(fd);
         return fd;
     }
 
@@ -197,6 +294,12 @@ private:
     const int drive_;
     const dev_t device_;
     const bool stored_bits_;
+    const long filesystem_;
+    const bool exact_links_;
+    ListingRead how_;
+    std::vector<std::uint64_t> mount_points_;
+    Listing got_; // a child's listing as it is read
+    bool last_was_leaf_ = false;
     DirectoryWalk& walk_;
     const std::function<void()>& between_;
     std::vector<Frame> frames_;
@@ -207,6 +310,16 @@ private:
 };
 
 } // namespace
+
+bool directory_links_exact(long filesystem_type) {
+    constexpr long ext_magic = 0xEF53, tmpfs_magic = 0x01021994, xfs_magic = 0x58465342;
+    return filesystem_type == ext_magic || filesystem_type == tmpfs_magic || filesystem_type == xfs_magic;
+}
+
+bool directory_reads_fill_buffer(long filesystem_type) {
+    constexpr long ext_magic = 0xEF53, tmpfs_magic = 0x01021994;
+    return filesystem_type == ext_magic || filesystem_type == tmpfs_magic;
+}
 
 int walk_drive_directories(const DriveView& drives, int drive, bool stored_bits, DirectoryWalk& walk,
                            const std::function<void()>& between) {

@@ -17,6 +17,13 @@ namespace quorel {
 // DOS names and aliases exactly as find shows them, in find's order. `stored_bits`: whether
 // the drive keeps the stored attribute bits. `between` runs after each directory handed to
 // `walk`. A directory that cannot be read has no subdirectories.
+// Whether directories on a file system of this statfs type count one link per subdirectory
+// beside their own two (ext2/3/4, tmpfs, xfs), so a count of two means no subdirectory.
+bool directory_links_exact(long filesystem_type);
+// Whether a directory read on a file system of this type fills the buffer as far as the entries
+// go (ext2/3/4, tmpfs), so a read that leaves room for one more entry was the last one.
+bool directory_reads_fill_buffer(long filesystem_type);
+
 int walk_drive_directories(const DriveView& drives, int drive, bool stored_bits, DirectoryWalk& walk,
                            const std::function<void()>& between);
 
