@@ -131,6 +131,25 @@ private:
         for (Checked& c : f.children) close_fd(c.fd);
     }
 
+    // Opens `name` beneath `parent`, a directory whose device is known already: that the name
+    // still leads to the directory `inode` is seen from the "." entry once it is read
+    // (`check_self`). The descriptor, with `c` and `listed` set, when it belongs to the tree;
+    // -1 with errno 0 when it is hidden or system; -1 with errno set when it cannot be opened.
+    int open_on_device(int parent, const std::string& name, ino_t inode, Checked& c, bool& listed, bool& check_self) {
+        int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return -1;
+        ++open_;
+        if (stored_bits_ && hidden_or_system(read_stored_bits_of(fd))) {
+            close_fd(fd);
+            errno = 0;
+            return -1;
+        }
+        c.inode = inode;
+        listed = true;
+        check_self = true;
+        return fd;
+    }
+
     // Opens the subdirectory `sub` (host name `name`) of the directory at `parent` when it
     // belongs to the tree: a directory (not a link) on the drive's device, neither hidden nor
     // system. -1 when it does not; -1 with `listed` set when it belongs but cannot be read, or
@@ -145,20 +164,8 @@ private:
         // After a directory with subdirectories, its next sibling likely has some too: opened at
         // once, no look at its links first. The mounts known are looked at first all the same.
         if (exact_links_ && !last_was_leaf_ && !std::binary_search(mount_points_.begin(), mount_points_.end(), sub.inode)) {
-            const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd >= 0) {
-                ++open_;
-                int kept = fd;
-                if (stored_bits_ && hidden_or_system(read_stored_bits_of(fd))) {
-                    close_fd(kept);
-                    return -1;
-                }
-                c.inode = sub.inode;
-                listed = true;
-                check_self = true;
-                return fd;
-            }
-            if (errno != EACCES) return -1; // gone, a link, or not a directory
+            const int fd = open_on_device(parent, name, sub.inode, c, listed, check_self);
+            if (fd >= 0 || errno != EACCES) return fd; // shown, hidden, gone, a link, or not a directory
         }
         if (exact_links_) {
             // Another mount shows its own device here, as the name leads into it.
@@ -175,21 +182,8 @@ private:
                     return -1;
                 }
             }
-            // The device is known already; that the name still leads to the same directory
-            // is seen from the "." entry when it is read.
-            const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd >= 0) {
-                ++open_;
-                int kept = fd;
-                if (stored_bits_ && hidden_or_system(read_stored_bits_of(fd))) {
-                    close_fd(kept);
-                    return -1;
-                }
-                c.inode = st.st_ino;
-                listed = true;
-                check_self = true;
-                return fd;
-            }
+            const int fd = open_on_device(parent, name, st.st_ino, c, listed, check_self);
+            if (fd >= 0 || errno == 0) return fd;
         }
         int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
