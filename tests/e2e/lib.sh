@@ -157,9 +157,33 @@ e2e_idle_line() {
     fi
 }
 
+# Ends the test's tmux server and waits (at most 10 s) until its process has ended: a server
+# still shutting down takes the next client's connection on the same socket and closes it at
+# once, so a new-session sent meanwhile fails with "server exited unexpectedly".
 e2e_stop_server() {
+    local pid started
+    pid="$(tmux -L "$E2E_SOCKET" display -p '#{pid}' 2>/dev/null)" || return 0
+    started="$(e2e_process_start "$pid")"
     tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    [ -n "$started" ] || return 0
+    e2e_wait_until 10 "the tmux server (process $pid) ending" e2e_process_ended "$pid" "$started"
 }
+
+# When process PID started (in clock ticks since boot), or nothing once it is gone or a zombie
+# (its descriptors, the server's socket among them, closed): with the start, a process id
+# given again to another process is not taken for the one that was meant.
+e2e_process_start() {
+    local stat
+    local -a fields
+    stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
+    stat="${stat##*) }"
+    read -r -a fields <<<"$stat"
+    [ "${fields[0]}" != Z ] || return 0
+    echo "${fields[19]}"
+}
+
+# Whether process PID, started at STARTED, has ended.
+e2e_process_ended() { [ "$(e2e_process_start "$1")" != "$2" ]; }
 
 e2e_capture() { tmux -L "$E2E_SOCKET" capture-pane -p -t e2e; }
 
