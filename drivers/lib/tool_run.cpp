@@ -65,19 +65,30 @@ std::uint64_t bytes_read_by(pid_t pid) {
     ::_exit(127);
 }
 
-void end_group(pid_t pid, int& status, bool& reaped) {
+// Whether the tool has ended, or with WAIT once it has; it is left unreaped, so that its
+// process id, its group's and its session's, stays the tool's: a signal to the group after the
+// reaping could reach whatever process was given the number next.
+bool tool_ended(pid_t pid, bool wait = false) {
+    siginfo_t info{};
+    int done;
+    do done = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | (wait ? 0 : WNOHANG));
+    while (done < 0 && errno == EINTR);
+    return done < 0 || info.si_pid == pid;
+}
+
+void end_group(pid_t pid, bool& ended) {
     ::kill(-pid, SIGTERM);
     ::kill(-pid, SIGCONT);
     const std::uint64_t deadline = now_ms() + 400;
-    while (!reaped && now_ms() < deadline) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) reaped = true;
+    while (!ended && now_ms() < deadline) {
+        if (tool_ended(pid)) ended = true;
         else {
             const timespec pause{0, 10'000'000};
             ::nanosleep(&pause, nullptr);
         }
     }
     ::kill(-pid, SIGKILL);
-    if (!reaped && ::waitpid(pid, &status, 0) == pid) reaped = true;
+    if (!ended) ended = tool_ended(pid, true);
 }
 
 } // namespace
@@ -149,36 +160,35 @@ ToolOutcome run_tool(const ToolLaunch& launch, const SerialLine& line, const Too
     }
     std::string pending; // line bytes not yet taken by the tool
     char buffer[pump_bytes];
-    int status = 0;
-    bool reaped = false, messages_open = true;
-    std::uint64_t last_tick = started, last_activity = started, seen_read = 0, reaped_at = 0;
+    bool ended = false, messages_open = true;
+    std::uint64_t last_tick = started, last_activity = started, seen_read = 0, ended_at = 0;
     outcome.end = ToolEnd::exited;
 
     auto stop = [&](ToolEnd why) {
         if (outcome.end == ToolEnd::exited) outcome.end = why;
-        if (!reaped) end_group(pid, status, reaped);
+        if (!ended) end_group(pid, ended);
     };
 
-    while (!reaped || (messages_open && now_ms() - reaped_at < 200)) {
+    while (!ended || (messages_open && now_ms() - ended_at < 200)) {
         pollfd fds[4];
         nfds_t count = 0;
         fds[count++] = {stop_signal_fd(), POLLIN, 0};
         const nfds_t at_messages = messages_open ? count : 99;
         if (messages_open) fds[count++] = {messages[0], POLLIN, 0};
-        const nfds_t at_line = line_input >= 0 && pending.empty() && !reaped ? count : 99;
+        const nfds_t at_line = line_input >= 0 && pending.empty() && !ended ? count : 99;
         if (at_line != 99) fds[count++] = {line_input, POLLIN, 0};
         const nfds_t at_input = input[1] >= 0 && !pending.empty() ? count : 99;
         if (at_input != 99) fds[count++] = {input[1], POLLOUT, 0};
-        ::poll(fds, count, reaped ? 20 : static_cast<int>(tick_ms));
+        ::poll(fds, count, ended ? 20 : static_cast<int>(tick_ms));
 
-        if (!reaped && ::waitpid(pid, &status, WNOHANG) == pid) {
-            reaped = true;
-            reaped_at = now_ms();
+        if (!ended && tool_ended(pid)) {
+            ended = true;
+            ended_at = now_ms();
         }
-        if (const int sig = stop_signal(); sig != 0 && !reaped) {
+        if (const int sig = stop_signal(); sig != 0 && !ended) {
             outcome.stop_signal = sig;
             stop(ToolEnd::stopped);
-            reaped_at = now_ms();
+            ended_at = now_ms();
         }
         if (at_messages != 99 && fds[at_messages].revents) {
             for (;;) {
@@ -212,7 +222,7 @@ ToolOutcome run_tool(const ToolLaunch& launch, const SerialLine& line, const Too
             else if (n < 0 && errno != EAGAIN && errno != EINTR) pending.clear();
         }
         const std::uint64_t now = now_ms();
-        if (!reaped && now - last_tick >= tick_ms) {
+        if (!ended && now - last_tick >= tick_ms) {
             last_tick = now;
             const std::uint64_t read = bytes_read_by(pid);
             if (read != seen_read) {
@@ -224,11 +234,14 @@ ToolOutcome run_tool(const ToolLaunch& launch, const SerialLine& line, const Too
             if (silent >= launch.silence_limit_s) stop(ToolEnd::silent);
             else if (!launch.watched_directory.empty() && disk_is_full(launch.watched_directory))
                 stop(ToolEnd::disk_full);
-            if (reaped) reaped_at = now_ms();
+            if (ended) ended_at = now_ms();
         }
     }
-    // Nothing the tool started is left behind.
+    // Nothing the tool started is left behind; then the tool is reaped, and its number freed.
     ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     ::close(messages[0]);
     if (input[1] >= 0) ::close(input[1]);
     if (line_input >= 0) ::close(line_input);

@@ -18,6 +18,21 @@ line_pair_here=$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")
 line_pair_pids=()
 peer_pid=""
 peer_status=""
+
+# Whether PID is still a running child of this shell: once the shell has reaped it, its number
+# may already be another program's (a tmux server of another test), not to be signalled.
+own_child() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    local state=${stat%% *} rest=${stat#* }
+    [ "$state" != Z ] && [ "${rest%% *}" = "$BASHPID" ]
+}
+
+# Sends SIGNAL (default TERM) to PID while it is a running child of this shell.
+kill_own_child() {
+    if own_child "$1"; then kill -"${2:-TERM}" "$1" 2>/dev/null || true; fi
+}
 PEER_TIMEOUT=${PEER_TIMEOUT:-120}
 
 line_pair_start() {
@@ -94,9 +109,9 @@ peer_through_pipe() {
     fi
     tool=$!
     exec 9<&- 8>&-
-    trap 'kill "$tool" "$reader" 2>/dev/null; exit 143' TERM
+    trap 'kill_own_child "$tool"; kill_own_child "$reader"; exit 143' TERM
     wait "$tool" || status=$?
-    kill "$reader" 2>/dev/null || true
+    kill_own_child "$reader"
     return "$status"
 }
 
@@ -109,7 +124,7 @@ line_pair_cleanup() {
     local pid
     exec 7>&- 8>&-
     for pid in "${line_pair_pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
+        kill_own_child "$pid"
     done
     for pid in "${line_pair_pids[@]}"; do
         wait "$pid" 2>/dev/null || true

@@ -65,7 +65,7 @@ leftover_processes() {
 
 # Ends a sender that a refusal left waiting, and collects it.
 peer_stop() {
-    kill $(ps -o pid= --ppid "$peer_pid" || true) "$peer_pid" 2>/dev/null || true
+    if own_child "$peer_pid"; then kill $(ps -o pid= --ppid "$peer_pid" || true) "$peer_pid" 2>/dev/null || true; fi
     peer_wait
 }
 

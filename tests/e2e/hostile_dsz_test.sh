@@ -30,7 +30,7 @@ run_old_receiver() {
 
 # Ends a sender that the receiver's refusal left waiting, and collects it.
 peer_stop() {
-    kill $(ps -o pid= --ppid "$peer_pid") "$peer_pid" 2>/dev/null
+    if own_child "$peer_pid"; then kill $(ps -o pid= --ppid "$peer_pid") "$peer_pid" 2>/dev/null; fi
     peer_wait
 }
 
@@ -171,7 +171,7 @@ for cut in shrink interrupt; do
         done
     fi
     wait "$driver_pid"
-    kill "$peer_pid" 2>/dev/null
+    kill_own_child "$peer_pid"
     peer_wait
     expect_eq "$cut: the old file stays" "the old file" "$(cat "$drive/DL/$big_name")"
     expect_eq "$cut: nothing else in the download directory" "$big_name" "$(ls -A "$drive/DL")"

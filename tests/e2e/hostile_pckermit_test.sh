@@ -149,7 +149,7 @@ for ((i = 0; i < 600; i++)); do
     sleep 0.01
 done
 # The sending C-Kermit itself (the peer runs it under timeout), as a line that drops.
-kill -KILL $(ps -o pid= --ppid "$peer_pid") "$peer_pid"
+if own_child "$peer_pid"; then kill -KILL $(ps -o pid= --ppid "$peer_pid") "$peer_pid"; fi
 # and the user's Ctrl-C, so the receiver does not wait out its retries.
 sleep 1
 for pid in $(descendants "$driver_pid"); do

@@ -25,8 +25,23 @@ E2E_PASSED=0 # cases passed so far, counted by e2e_pass
 
 e2e_cleanup() {
     if [ -n "$E2E_SOCKET" ]; then tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; fi
-    if [ -n "$E2E_IDLE_LINE_PID" ]; then kill "$E2E_IDLE_LINE_PID" 2>/dev/null || true; fi
+    if [ -n "$E2E_IDLE_LINE_PID" ]; then e2e_kill_own_child "$E2E_IDLE_LINE_PID"; fi
     if [ -n "$E2E_DIR" ]; then rm -rf "$E2E_DIR"; fi
+}
+
+# Whether PID is still a running child of this shell: once the shell has reaped it, its number
+# may already be another program's (a tmux server of another test), not to be signalled.
+e2e_own_child() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    local state=${stat%% *} rest=${stat#* }
+    [ "$state" != Z ] && [ "${rest%% *}" = "$BASHPID" ]
+}
+
+# Sends SIGNAL (default TERM) to PID while it is a running child of this shell.
+e2e_kill_own_child() {
+    if e2e_own_child "$1"; then kill -"${2:-TERM}" "$1" 2>/dev/null || true; fi
 }
 
 e2e_setup() {
@@ -142,9 +157,33 @@ e2e_idle_line() {
     fi
 }
 
+# Ends the test's tmux server and waits (at most 10 s) until its process has ended: a server
+# still shutting down takes the next client's connection on the same socket and closes it at
+# once, so a new-session sent meanwhile fails with "server exited unexpectedly".
 e2e_stop_server() {
+    local pid started
+    pid="$(tmux -L "$E2E_SOCKET" display -p '#{pid}' 2>/dev/null)" || return 0
+    started="$(e2e_process_start "$pid")"
     tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    [ -n "$started" ] || return 0
+    e2e_wait_until 10 "the tmux server (process $pid) ending" e2e_process_ended "$pid" "$started"
 }
+
+# When process PID started (in clock ticks since boot), or nothing once it is gone or a zombie
+# (its descriptors, the server's socket among them, closed): with the start, a process id
+# given again to another process is not taken for the one that was meant.
+e2e_process_start() {
+    local stat
+    local -a fields
+    stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
+    stat="${stat##*) }"
+    read -r -a fields <<<"$stat"
+    [ "${fields[0]}" != Z ] || return 0
+    echo "${fields[19]}"
+}
+
+# Whether process PID, started at STARTED, has ended.
+e2e_process_ended() { [ "$(e2e_process_start "$1")" != "$2" ]; }
 
 e2e_capture() { tmux -L "$E2E_SOCKET" capture-pane -p -t e2e; }
 
@@ -404,7 +443,7 @@ e2e_expect_driver_arguments() {
 SOCAT_PID=""
 e2e_start_line_pair() {
     command -v socat >/dev/null || e2e_fail "socat is needed for this test"
-    trap '[ -n "$SOCAT_PID" ] && kill "$SOCAT_PID" 2>/dev/null; e2e_cleanup' EXIT
+    trap '[ -n "$SOCAT_PID" ] && e2e_kill_own_child "$SOCAT_PID"; e2e_cleanup' EXIT
     socat pty,raw,echo=0,link="$E2E_DIR/com1" pty,raw,echo=0,link="$E2E_DIR/peer" 2>"$E2E_DIR/socat.log" &
     SOCAT_PID=$!
     for _ in $(seq 50); do [ -e "$E2E_DIR/com1" ] && [ -e "$E2E_DIR/peer" ] && break; sleep 0.1; done

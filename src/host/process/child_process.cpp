@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "host/process/child_process.h"
+#include "host/process/run_group.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -63,54 +64,39 @@ void pause_ms(long ms) {
     ::nanosleep(&pause, nullptr);
 }
 
-// Reaps what has ended of the group (its members are the program's children, the orphans
-// among them too) and tells whether any of it is left.
-bool group_left(pid_t group) {
-    while (::waitpid(-group, nullptr, WNOHANG) > 0) {
-    }
-    return ::kill(-group, 0) == 0 || errno != ESRCH;
-}
-
-bool group_ends_within(pid_t group, int ms) {
+// Waits up to MS for everything of the run to end, its leader left unreaped.
+bool run_ends_within(pid_t leader, int ms) {
     for (int waited = 0; waited < ms; waited += 20) {
-        if (!group_left(group)) return true;
+        if (!run_group_alive(leader)) return true;
         pause_ms(20);
     }
-    return !group_left(group);
+    return !run_group_alive(leader);
 }
 
 // Ends every process left in the group, each step given half a second: SIGTERM (with SIGCONT
 // for a stopped one), then SIGHUP (an interactive shell ignores SIGTERM but leaves on a
 // hang-up), then SIGKILL. One signal at a time: a script's shell that gets a second one while
-// it runs its exit trap dies before the trap has cleaned up. Safe in a signal handler.
-void end_group(pid_t group) noexcept {
-    if (group <= 0 || !group_left(group)) return;
-    ::kill(-group, SIGTERM);
-    ::kill(-group, SIGCONT);
-    if (group_ends_within(group, 500)) return;
-    ::kill(-group, SIGHUP);
-    if (group_ends_within(group, 500)) return;
-    ::kill(-group, SIGKILL);
-    group_ends_within(group, 500);
+// it runs its exit trap dies before the trap has cleaned up. The leader is not reaped here, so
+// the group's number stays the run's. Safe in a signal handler.
+void end_group(pid_t leader) noexcept {
+    if (leader <= 0 || !run_group_alive(leader)) return;
+    ::kill(-leader, SIGTERM);
+    ::kill(-leader, SIGCONT);
+    if (run_ends_within(leader, 500)) return;
+    ::kill(-leader, SIGHUP);
+    if (run_ends_within(leader, 500)) return;
+    ::kill(-leader, SIGKILL);
+    run_ends_within(leader, 500);
 }
 
 // Ends the group of a run the user ended: SIGTERM (so the driver can say what became of its
-// files), then SIGKILL for whatever is left after half a second. The child's own status is
-// kept: it is reaped before the rest of its group.
-void end_group_soon(pid_t pid, int& status) noexcept {
-    ::kill(-pid, SIGTERM);
-    ::kill(-pid, SIGCONT);
-    bool reaped = false;
-    for (int waited = 0; waited < 500; waited += 20) {
-        if (!reaped) reaped = ::waitpid(pid, &status, WNOHANG) == pid;
-        if (reaped && !group_left(pid)) return;
-        pause_ms(20);
-    }
-    ::kill(-pid, SIGKILL);
-    if (!reaped)
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    group_ends_within(pid, 500);
+// files), then SIGKILL for whatever is left after half a second.
+void end_group_soon(pid_t leader) noexcept {
+    ::kill(-leader, SIGTERM);
+    ::kill(-leader, SIGCONT);
+    if (run_ends_within(leader, 500)) return;
+    ::kill(-leader, SIGKILL);
+    run_ends_within(leader, 500);
 }
 
 // Reads what the driver reported so far, at most a full pipe's worth, and hands it on; false
@@ -131,15 +117,13 @@ bool pass_progress(int fd, DriverWatch& watch) {
 
 // Waits for a watched child while the program keeps the terminal: its progress as it comes,
 // the watch's tick at least every 50 ms (the watch reads the keys and draws), its end. When
-// the watch asks for it, the child's group is ended.
-int wait_watching(pid_t pid, const ChildWatch& watched) {
+// the watch asks for it, the child's group is ended. The child is left unreaped.
+void wait_watching(pid_t pid, const ChildWatch& watched) {
     constexpr int tick_every_ms = 50;
     DriverWatch& watch = *watched.watch;
     bool progress_open = watched.progress_read >= 0;
-    int status = 0;
     for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (leader_ended(pid)) break;
         if (progress_open) {
             pollfd ready{watched.progress_read, POLLIN, 0};
             if (::poll(&ready, 1, tick_every_ms) > 0) progress_open = pass_progress(watched.progress_read, watch);
@@ -147,12 +131,11 @@ int wait_watching(pid_t pid, const ChildWatch& watched) {
             pause_ms(tick_every_ms);
         }
         if (watch.tick()) {
-            end_group_soon(pid, status);
+            end_group_soon(pid);
             break;
         }
     }
     if (progress_open) pass_progress(watched.progress_read, watch); // its last words
-    return status;
 }
 } // namespace
 
@@ -260,22 +243,23 @@ ssize_t read_exec_report(int report, int& error) {
     return got;
 }
 
-// Waits for the child to end and returns its wait status; Ctrl-Z in the child stops the whole
-// job, the program with it, and it goes on together.
-int wait_for_child(pid_t pid, Display& display) {
-    int status = 0;
+// Waits for the child to end, leaving it unreaped; Ctrl-Z in the child stops the whole job,
+// the program with it, and it goes on together.
+void wait_for_child(pid_t pid, Display& display) {
     for (;;) {
-        if (::waitpid(pid, &status, WUNTRACED) < 0) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED | WNOWAIT) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (!WIFSTOPPED(status))
+        if (info.si_code != CLD_STOPPED)
             break;
+        // The stop is taken (its report only: an end is left for the reaping).
+        ::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG);
         display.stop_with_child(pid);
         ::kill(-pid, SIGCONT);
     }
-    return status;
 }
 
 ExecResult result_of_run(const ChildLaunch& launch, bool exec_failed, int error, int status) {
@@ -343,10 +327,13 @@ ExecResult run_child(const ChildLaunch& launch, Display& display) {
     int error = 0;
     const ssize_t got = read_exec_report(report[0], error);
     const bool exec_failed = got == static_cast<ssize_t>(sizeof error);
-    const int status = !watched ? wait_for_child(pid, display) : exec_failed ? 0 : wait_watching(pid, launch.watched);
-    // Nothing of the run outlives the child: what is left of its group is ended first.
+    if (!watched) wait_for_child(pid, display);
+    else if (!exec_failed) wait_watching(pid, launch.watched);
+    // Nothing of the run outlives the child: what is left of its group is ended first, while
+    // the unreaped child still holds the group's number.
     end_group(pid);
     running_child.store(0);
+    const int status = reap_leader(pid);
     forget_run_files();
     remove_run_directory(directory);
     if (watched) display.driver_running(0);
