@@ -3,9 +3,11 @@
 #include "browser/file_list.h"
 #include "browser_fixture.h"
 #include "host/drives/dos_attributes.h"
+#include "host/drives/drive_view_walk.h"
 #include "support/forwarding_dos.h"
 #include "support/scratch_mount.h"
 
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,6 +110,25 @@ TEST_F(TreeScanTest, AnotherMountInsideTheDriveIsNotEntered) {
     ForwardingDos searches_only(scenario.dos());
     ASSERT_EQ(read_tree(searches_only, searched), TreeScan::complete);
     EXPECT_EQ(lines_of(searched), expected);
+}
+
+// A drive on a file system whose link counts the walk does not take on trust (ramfs here) has
+// each directory opened and looked at on its own: a mount inside it is not entered either.
+TEST_F(TreeScanTest, AnotherMountInsideADriveWhoseLinksAreNotCountedIsNotEntered) {
+    ScratchMount drive(c(), "", "ramfs");
+    if (!drive.mounted) GTEST_SKIP() << drive.reason;
+    struct statfs where{};
+    ASSERT_EQ(::statfs(c().c_str(), &where), 0);
+    ASSERT_FALSE(directory_links_exact(static_cast<long>(where.f_type))) << "ramfs is walked as a trusted file system";
+    make_dirs({"mnt", "plain/deep/mnt"});
+    ScratchMount top(c("mnt"));
+    ASSERT_TRUE(top.mounted) << top.reason;
+    ScratchMount deep(c("plain/deep/mnt"));
+    ASSERT_TRUE(deep.mounted) << deep.reason;
+    make_dirs({"mnt/inside/more", "plain/deep/mnt/under", "plain/other"});
+    DirectoryTree walked;
+    ASSERT_EQ(read_tree(scenario.dos(), walked), TreeScan::complete);
+    EXPECT_EQ(lines_of(walked), (std::vector<std::string>{"0 \\", "1 PLAIN", "2 DEEP", "2 OTHER"}));
 }
 
 // A mount made while the tree is read, after the walk looked at the mounts, is not entered

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A small tmpfs mounted over a directory for as long as the object lives: another device
-// inside a drive. Only root may mount; `reason` says why nothing was mounted otherwise.
+// A small tmpfs (or a file system of another `type`) mounted over a directory for as long as
+// the object lives: another device inside a drive. Only root may mount; `reason` says why
+// nothing was mounted otherwise.
 #pragma once
 
 #include <sys/mount.h>
@@ -14,13 +15,15 @@
 namespace quorel::test {
 
 struct ScratchMount {
-    explicit ScratchMount(const std::filesystem::path& where, const char* options = "size=256k") : at(where) {
+    explicit ScratchMount(const std::filesystem::path& where, const char* options = "size=256k",
+                          const char* type = "tmpfs")
+        : at(where) {
         if (::geteuid() != 0) {
             reason = "mounting a second file system needs root";
             return;
         }
-        if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) {
-            reason = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+        if (::mount(type, at.c_str(), type, MS_NOSUID | MS_NODEV, options) != 0) {
+            reason = std::string("cannot mount a ") + type + " here: " + std::strerror(errno);
             return;
         }
         mounted = true;
