@@ -33,7 +33,6 @@ run_once() {
         mkdir -p "$E2E_DIR/c/UPLOAD" "$E2E_DIR/c/DOWNLOAD" "$E2E_DIR/peer/got"
         head -c 262144 /dev/urandom >"$E2E_DIR/c/UPLOAD/random-data.bin" # RANDOM~1.BIN
         cp -- "$E2E_DIR/c/UPLOAD/random-data.bin" "$E2E_DIR/peer/random-data.bin"
-        local peer_line=$E2E_DIR/line/peer
         transfer_start
         e2e_keys "${kind:1:1}"
         e2e_wait_for "Select Protocol"
@@ -45,10 +44,10 @@ run_once() {
         case $kind in
             zu) peer_start "$E2E_DIR/peer/got" rz --binary --rename ;;
             yu) peer_start "$E2E_DIR/peer/got" rb --rename ;;
-            ku) peer_start "$E2E_DIR/peer/got" kermit -Y -B -q -l "$peer_line" -b 9600 -i -r ;;
+            ku) peer_start "$E2E_DIR/peer/got" kermit -Y -B -q -l 3 -b 9600 -i -r ;;
             zd) peer_start "$E2E_DIR/peer" sz --binary random-data.bin ;;
             yd) peer_start "$E2E_DIR/peer" sb random-data.bin ;;
-            kd) peer_start "$E2E_DIR/peer" kermit -Y -B -q -l "$peer_line" -b 9600 -i -s random-data.bin ;;
+            kd) peer_start "$E2E_DIR/peer" kermit -Y -B -q -l 3 -b 9600 -i -s random-data.bin ;;
         esac
         expect_transfer_complete 120
         local outcome=sent

@@ -75,8 +75,8 @@ peer_command() {
         DSZ:sb:*) peer=(rb --rename) where=peer-received ;;
         DSZ:rz:*) peer=(sz --binary WELCOME.TXT) where=peer-offers ;;
         DSZ:rb:*) peer=(sb WELCOME.TXT) where=peer-offers ;;
-        PCKERMIT:*:-s) peer=(kermit -Y -B -q -l "$line/peer" -b 9600 -i -r) where=peer-received ;;
-        PCKERMIT:*:-r) peer=(kermit -Y -B -q -l "$line/peer" -b 9600 -i -s WELCOME.TXT) where=peer-offers ;;
+        PCKERMIT:*:-s) peer=(kermit -Y -B -q -l 3 -b 9600 -i -r) where=peer-received ;;
+        PCKERMIT:*:-r) peer=(kermit -Y -B -q -l 3 -b 9600 -i -s WELCOME.TXT) where=peer-offers ;;
         *) return 1 ;;
     esac
 }
@@ -115,7 +115,8 @@ watch_for_driver() {
             seen+=" $child"
             # lrzsz flushes its terminal's queues as it ends, and on this pseudo-terminal that
             # throws away its last acknowledgement before the far end has read it: an lrzsz
-            # peer reads the line through a pipe instead. C-Kermit opens the line itself.
+            # peer reads the line through a pipe instead. C-Kermit takes the line on descriptor
+            # 3: opened by name, a lock file a killed kermit left behind could refuse it.
             local reader=""
             exec 9<&8
             if [ "${peer[0]}" != kermit ]; then
@@ -123,7 +124,7 @@ watch_for_driver() {
                 reader=$!
             fi
             (cd -- "$demo/$where" && exec timeout --kill-after=5 600 "${peer[@]}") \
-                <&9 >&8 2>>"$line/peer.log" 8>&- 9>&- &
+                <&9 >&8 3<&8 2>>"$line/peer.log" 8>&- 9>&- &
             local peer_pid=$!
             exec 9<&-
             while kill -0 "$child" 2>/dev/null; do sleep 0.2; done

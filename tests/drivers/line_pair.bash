@@ -5,7 +5,7 @@
 #
 #   line_pair_start DIR     makes DIR/com1 (Quorel's end) and DIR/peer (the other side)
 #   peer_start DIR CMD...   runs CMD in DIR in the background on the peer end, bounded by a
-#                           timeout
+#                           timeout; a C-Kermit CMD names the line as -l 3
 #   peer_wait               waits for it and sets peer_status
 #   PEER_BYTES_PER_SECOND   when set, what an lrzsz peer sends reaches the line at that rate
 #
@@ -57,8 +57,12 @@ peer_start() {
     shift
     case ${1##*/} in
         kermit)
+            # C-Kermit is given the line open on descriptor 3 (-l 3). A line it opens by name
+            # gets a lock file in the system's lock directory, and one left there by a kermit
+            # that was killed, whose process number another program has now, makes it refuse
+            # the line ("can't open device").
             (cd -- "$dir" && exec timeout --kill-after=5 "$PEER_TIMEOUT" "$@") \
-                <&8 >&8 2>>"$line_pair_dir/peer.log" 7>&- 8>&- &
+                <&8 >&8 3<&8 2>>"$line_pair_dir/peer.log" 7>&- 8>&- &
             ;;
         *) (cd -- "$dir" && peer_through_pipe "$@") 2>>"$line_pair_dir/peer.log" 7>&- & ;;
     esac

@@ -22,18 +22,41 @@ new_line() {
 peer_kermit() {
     local dir=$1
     shift
-    peer_start "$dir" kermit -Y -B -q -l "$line_pair_dir/peer" -b 9600 -i "$@"
+    peer_start "$dir" kermit -Y -B -q -l 3 -b 9600 -i "$@"
 }
 
-# --- Send a file named by its alias; the peer gets its bytes.
+# Lock files in the system's lock directory for both ends of the line, as a killed kermit
+# leaves them, naming a process that runs now (the first one: C-Kermit takes a lock held by
+# one of its forebears for its own). Set where the directory may be written and no lock of
+# that name is there; taken away by take_stale_locks, and on any exit.
+planted_locks=()
+trap 'take_stale_locks; line_pair_cleanup; [ -n "${KEEP:-}" ] || rm -rf -- "$scratch"' EXIT
+plant_stale_locks() {
+    local end device lock
+    for end in com1 peer; do
+        device=$(readlink -f -- "$line_pair_dir/$end")
+        lock=/var/lock/LCK..${device##*/}
+        [ -w /var/lock ] && [ ! -e "$lock" ] || continue
+        printf '%10d\n' 1 >"$lock" && planted_locks+=("$lock")
+    done
+}
+take_stale_locks() {
+    [ ${#planted_locks[@]} -eq 0 ] || rm -f -- "${planted_locks[@]}"
+    planted_locks=()
+}
+
+# --- Send a file named by its alias; the peer gets its bytes. Stale lock files for the line
+# refuse neither the driver's C-Kermit nor the peer's: both take the line already open.
 new_line
 rm -rf -- "$scratch/peer/got"
 mkdir -p "$scratch/peer/got"
 head -c 120000 /dev/urandom >"$drive/UP/longfilename.data"
+plant_stale_locks
 peer_kermit "$scratch/peer/got" -r
 run_pckermit -s 'C:\UP\LONGFI~1.DAT' -l COM1 -c -b 9600 -p n -m 31
 expect_eq "send: exit status" 0 $?
 peer_wait
+take_stale_locks
 expect_eq "send: the peer's status" 0 "$peer_status"
 expect_same_file "send: received by the peer" "$drive/UP/longfilename.data" "$scratch/peer/got/longfilename.data"
 expect_log_line "send" "$DSZLOG" S 120000 9600 'C:\UP\LONGFI~1.DAT'

@@ -35,7 +35,7 @@ run_old_receiver() {
     local dir=$1
     (cd -- "$dir" && timeout --kill-after=5 60 kermit -Y \
         -C "set exit hangup off,set receive pathnames off,set send pathnames off" \
-        -l "$QUOREL_COM1" -b 9600 -p none -i -r) </dev/null >/dev/null 2>&1 7>&- 8>&-
+        -l 3 -b 9600 -p none -i -r) </dev/null >/dev/null 2>&1 3<>"$QUOREL_COM1" 7>&- 8>&-
 }
 
 # peer_script COMMANDS...: a sending C-Kermit that runs these commands on the peer's end.

@@ -109,7 +109,7 @@ e2e_wait_for "Select Protocol"
 e2e_keys a # Kermit, the first of the letters "ci"
 e2e_wait_for "Enter filename:"
 e2e_keys "GOT.BIN" Enter
-peer_start "$E2E_DIR/peer/out" kermit -Y -B -q -l "$E2E_DIR/line/peer" -b 9600 -i -s offered.bin
+peer_start "$E2E_DIR/peer/out" kermit -Y -B -q -l 3 -b 9600 -i -s offered.bin
 expect_lock_of "$system_locks/$LOCK_NAME" "$pid"
 expect_transfer_complete 120
 e2e_keys x

@@ -21,7 +21,7 @@ e2e_keys Down
 e2e_keys Enter
 e2e_wait_for "KERMIT~1.DAT"
 e2e_keys Enter
-peer_start "$E2E_DIR/peer/got" kermit -Y -B -q -l "$E2E_DIR/line/peer" -b 9600 -i -r
+peer_start "$E2E_DIR/peer/got" kermit -Y -B -q -l 3 -b 9600 -i -r
 expect_transfer_complete 120
 expect_row_like 14 "$(file_result_regex 'KERMIT~1.DAT' 200000 sent)"
 expect_row 12 ""
