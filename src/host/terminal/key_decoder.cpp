@@ -126,11 +126,23 @@ KeyDecoder::KeyDecoder(const char* term, bool utf8) : utf8_(utf8) {
 KeyDecoder::~KeyDecoder() { termkey_destroy(termkey_); }
 
 // libtermkey 0.22 reads past its tables on a control sequence with intermediate bytes (ESC [
-// # A) or with a private marker before an unexpected final byte (ESC [ ? A): a stray paste
-// away, and no key is sent that way. Such a sequence loses its intermediates and ends in a
-// final byte no key has, so it is passed over as unknown; only the mouse's ESC [ < ... M and m
-// keep their marker. Any byte below 40h or from 80h on stays inside the sequence, as libtermkey
-// reads it; 9Bh starts one wherever it is not part of a UTF-8 character.
+// # A) or with a private marker before an unexpected final byte (ESC [ ? A), and past its
+// memory on one that holds controls and bytes from 80h on: a stray paste away, and no key is
+// sent that way. A sequence with intermediates loses them and ends in a final byte no key has,
+// so it is passed over as unknown; only the mouse's ESC [ < ... M and m keep their marker. A
+// control or a byte from 7Fh on ends the sequence there the same way, and is read on its own.
+// 9Bh starts a sequence wherever it is not part of a UTF-8 character.
+void KeyDecoder::read_plain(unsigned char byte) {
+    if (utf8_ && utf8_continuations_ > 0 && byte >= 0x80 && byte < 0xC0) {
+        --utf8_continuations_;
+        return;
+    }
+    utf8_continuations_ = 0;
+    if (byte == 0x1B) sequence_ = Sequence::escape;
+    else if (byte == 0x9B) sequence_ = Sequence::csi_start; // the 8-bit CSI
+    else if (utf8_ && byte >= 0xC0) utf8_continuations_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : byte < 0xF8 ? 3 : 0;
+}
+
 std::string KeyDecoder::filter_sequences(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -145,20 +157,17 @@ std::string KeyDecoder::filter_sequences(std::string_view bytes) {
             sequence_ = Sequence::none; // Esc then a key: that key read as ever
         }
         switch (sequence_) {
-        case Sequence::none:
-            if (utf8_ && utf8_continuations_ > 0 && byte >= 0x80 && byte < 0xC0) {
-                --utf8_continuations_;
-                break;
-            }
-            utf8_continuations_ = 0;
-            if (byte == 0x1B) sequence_ = Sequence::escape;
-            else if (byte == 0x9B) sequence_ = Sequence::csi_start; // the 8-bit CSI
-            else if (utf8_ && byte >= 0xC0) utf8_continuations_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : byte < 0xF8 ? 3 : 0;
-            break;
+        case Sequence::none: read_plain(byte); break;
         case Sequence::escape: break;
         case Sequence::csi_start:
         case Sequence::csi:
         case Sequence::csi_unsafe:
+            if (byte < 0x20 || byte >= 0x7F) {
+                out += 'x'; // CSI x: no key
+                sequence_ = Sequence::none;
+                read_plain(byte);
+                break;
+            }
             if (sequence_ == Sequence::csi_start) {
                 csi_initial_ = byte >= 0x3C && byte <= 0x3F ? byte : 0;
                 sequence_ = Sequence::csi;

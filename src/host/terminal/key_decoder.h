@@ -46,6 +46,7 @@ private:
     // that keeps libtermkey from the sequences it cannot take.
     enum class Sequence : unsigned char { none, escape, csi_start, csi, csi_unsafe };
     std::string filter_sequences(std::string_view bytes);
+    void read_plain(unsigned char byte); // a byte outside any control sequence
     // Hands libtermkey as much of the waiting bytes as its small buffer takes.
     void feed();
     bool has_unfed() const { return fed_ < waiting_.size(); }

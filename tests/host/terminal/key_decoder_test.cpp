@@ -73,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"wheel_up_and_down", "\x1b[<64;10;5M\x1b[<65;1;1M", {click(4, 4, 9), click(5, 0, 0)}},
         DecodeCase{"clicks_outside_screen_and_middle_button", "\x1b[<64;81;1M\x1b[<0;81;1M\x1b[<0;1;26M\x1b[<1;1;1M", {}},
         DecodeCase{"lone_escape", "\x1b", {key(27, 1)}},
-        DecodeCase{"unknown_sequence_then_key", "\x1b[99zq", {key('q', 16)}}),
+        DecodeCase{"unknown_sequence_then_key", "\x1b[99zq", {key('q', 16)}},
+        // A control or a character inside a sequence ends it with no key, and counts itself.
+        DecodeCase{"control_inside_a_sequence", "\x1b[1;\x01q", {key(1, 30), key('q', 16)}},
+        DecodeCase{"character_inside_a_sequence", "\x1b[2\xc3\xa9q", {key(0x82, 0), key('q', 16)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoderEsc, LoneEscWaitsOnlyTheShortWait) {
