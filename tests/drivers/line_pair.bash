@@ -19,20 +19,7 @@ line_pair_pids=()
 peer_pid=""
 peer_status=""
 
-# Whether PID is still a running child of this shell: once the shell has reaped it, its number
-# may already be another program's (a tmux server of another test), not to be signalled.
-own_child() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    local state=${stat%% *} rest=${stat#* }
-    [ "$state" != Z ] && [ "${rest%% *}" = "$BASHPID" ]
-}
-
-# Sends SIGNAL (default TERM) to PID while it is a running child of this shell.
-kill_own_child() {
-    if own_child "$1"; then kill -"${2:-TERM}" "$1" 2>/dev/null || true; fi
-}
+source "$line_pair_here/own_child.bash"
 PEER_TIMEOUT=${PEER_TIMEOUT:-120}
 
 line_pair_start() {

@@ -17,6 +17,8 @@ set -euo pipefail
 
 : "${QUOREL_BIN:?QUOREL_BIN must name the quorel program to test}"
 
+source "$(dirname -- "${BASH_SOURCE[0]}")/../drivers/own_child.bash"
+
 E2E_DIR=""
 E2E_SOCKET=""
 E2E_RUN=0 # number of the current start, so one test can start Quorel several times
@@ -25,23 +27,8 @@ E2E_PASSED=0 # cases passed so far, counted by e2e_pass
 
 e2e_cleanup() {
     if [ -n "$E2E_SOCKET" ]; then tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true; fi
-    if [ -n "$E2E_IDLE_LINE_PID" ]; then e2e_kill_own_child "$E2E_IDLE_LINE_PID"; fi
+    if [ -n "$E2E_IDLE_LINE_PID" ]; then kill_own_child "$E2E_IDLE_LINE_PID"; fi
     if [ -n "$E2E_DIR" ]; then rm -rf "$E2E_DIR"; fi
-}
-
-# Whether PID is still a running child of this shell: once the shell has reaped it, its number
-# may already be another program's (a tmux server of another test), not to be signalled.
-e2e_own_child() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    local state=${stat%% *} rest=${stat#* }
-    [ "$state" != Z ] && [ "${rest%% *}" = "$BASHPID" ]
-}
-
-# Sends SIGNAL (default TERM) to PID while it is a running child of this shell.
-e2e_kill_own_child() {
-    if e2e_own_child "$1"; then kill -"${2:-TERM}" "$1" 2>/dev/null || true; fi
 }
 
 e2e_setup() {
@@ -443,7 +430,7 @@ e2e_expect_driver_arguments() {
 SOCAT_PID=""
 e2e_start_line_pair() {
     command -v socat >/dev/null || e2e_fail "socat is needed for this test"
-    trap '[ -n "$SOCAT_PID" ] && e2e_kill_own_child "$SOCAT_PID"; e2e_cleanup' EXIT
+    trap '[ -n "$SOCAT_PID" ] && kill_own_child "$SOCAT_PID"; e2e_cleanup' EXIT
     socat pty,raw,echo=0,link="$E2E_DIR/com1" pty,raw,echo=0,link="$E2E_DIR/peer" 2>"$E2E_DIR/socat.log" &
     SOCAT_PID=$!
     for _ in $(seq 50); do [ -e "$E2E_DIR/com1" ] && [ -e "$E2E_DIR/peer" ] && break; sleep 0.1; done
