@@ -10,55 +10,76 @@
 #include <new>
 #include <string_view>
 
+#include <sys/mman.h>
+
 namespace quorel {
 namespace {
 
-constexpr std::size_t block_nodes = 4096;
+// Untouched pages cost nothing, so a block may be roomy: fewer of them for a large tree.
+constexpr std::size_t block_nodes = 16384;
 
-// Links `children` (in the order DOS gave them) as the sibling list of `parent`. A new sibling
-// goes in front of the first one that is greater or equal, so equal names end up in reverse
-// arrival order: a stable sort of the reversed arrival order gives the same list.
-void link_children(DirectoryTree& tree, DirectoryNode* parent, std::vector<NodeIndex>& children) {
-    std::reverse(children.begin(), children.end());
-    std::stable_sort(children.begin(), children.end(), [&tree](NodeIndex a, NodeIndex b) {
-        return std::string_view(node_at(tree, a)->name) < std::string_view(node_at(tree, b)->name); // byte order
-    });
-    NodeIndex previous = no_node;
-    for (NodeIndex child : children) {
-        node_at(tree, child)->previous = previous;
-        if (previous != no_node) node_at(tree, previous)->next = child;
-        previous = child;
+// Room for `count` nodes side by side: the rest of the last block when they fit there, else a
+// new block (the rest of the old one stays untouched). The index of the first.
+NodeIndex reserve_run(DirectoryTree& tree, std::size_t count) {
+    if (!tree.slots.empty() && block_nodes - tree.used_in_last_slot >= count) {
+        const auto index = static_cast<NodeIndex>((tree.slots.size() - 1) * block_nodes + tree.used_in_last_slot);
+        tree.used_in_last_slot += count;
+        return index;
     }
-    parent->first_child = children.empty() ? no_node : children.front();
+    const std::size_t slots = std::max<std::size_t>(1, (count + block_nodes - 1) / block_nodes);
+    if ((tree.slots.size() + slots) * block_nodes >= no_node) throw std::bad_alloc(); // no index left
+    tree.blocks.emplace_back(slots * block_nodes * sizeof(DirectoryNode));
+    auto* const first = reinterpret_cast<DirectoryNode*>(tree.blocks.back().at);
+    for (std::size_t k = 0; k < slots; ++k) tree.slots.push_back(first + k * block_nodes);
+    tree.used_in_last_slot = count - (slots - 1) * block_nodes;
+    return static_cast<NodeIndex>((tree.slots.size() - slots) * block_nodes);
 }
 
 } // namespace
 
-NodeIndex new_node(DirectoryTree& tree, std::string_view name) {
-    if (tree.blocks.empty() || tree.used_in_last_block == block_nodes) {
-        if (tree.blocks.size() * block_nodes >= no_node) throw std::bad_alloc(); // no index left
-        // Not value-initialised: the pages stay untouched until nodes are made in them.
-        tree.blocks.push_back(std::unique_ptr<std::byte[]>(new std::byte[block_nodes * sizeof(DirectoryNode)]));
-        tree.used_in_last_block = 0;
+NodeBlock::NodeBlock(std::size_t size) : bytes(size) {
+    void* const p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    at = static_cast<std::byte*>(p);
+}
+
+NodeBlock::~NodeBlock() {
+    if (at) ::munmap(at, bytes);
+}
+
+void add_children(DirectoryTree& tree, NodeIndex parent, const std::vector<std::string_view>& names,
+                  std::vector<NodeIndex>& made) {
+    made.assign(names.size(), no_node);
+    if (names.empty()) return;
+    // Byte order; equal names in reverse order of finding, as a stable sort of the reversed
+    // arrival order gives them.
+    std::vector<std::uint32_t> order(names.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(order.size() - 1 - k);
+    std::stable_sort(order.begin(), order.end(), [&names](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+    const NodeIndex first = reserve_run(tree, names.size());
+    DirectoryNode* run = node_at(tree, first);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        DirectoryNode* node = new (run + k) DirectoryNode{};
+        const std::string_view name = names[order[k]];
+        std::memcpy(node->name, name.data(), std::min(name.size(), sizeof node->name));
+        node->parent = parent;
+        node->last_sibling = k + 1 == order.size() ? 1 : 0;
+        made[order[k]] = first + static_cast<NodeIndex>(k);
     }
-    const auto index = static_cast<NodeIndex>((tree.blocks.size() - 1) * block_nodes + tree.used_in_last_block);
-    DirectoryNode* node =
-        new (tree.blocks.back().get() + tree.used_in_last_block++ * sizeof(DirectoryNode)) DirectoryNode{};
-    const std::size_t length = std::min(name.size(), sizeof node->name - 1);
-    std::memcpy(node->name, name.data(), length);
-    node->name[length] = '\0';
-    return index;
+    if (DirectoryNode* p = node_at(tree, parent)) p->first_child = first;
 }
 
 DirectoryNode* node_at(const DirectoryTree& tree, NodeIndex index) {
     if (index == no_node) return nullptr;
-    return std::launder(reinterpret_cast<DirectoryNode*>(tree.blocks[index / block_nodes].get()) + index % block_nodes);
+    return std::launder(tree.slots[index / block_nodes] + index % block_nodes);
 }
 
 void free_tree(DirectoryTree& tree) {
     tree.blocks.clear();
     tree.blocks.shrink_to_fit();
-    tree.used_in_last_block = 0;
+    tree.slots.clear();
+    tree.slots.shrink_to_fit();
+    tree.used_in_last_slot = 0;
     tree.root = nullptr;
     tree.directory_count = 0;
 }
@@ -67,18 +88,21 @@ DirectoryNode* tree_next(const DirectoryTree& tree, const DirectoryNode* node) {
     if (!node) return nullptr;
     if (node->first_child != no_node) return node_at(tree, node->first_child);
     for (; node; node = node_at(tree, node->parent)) {
-        if (node->next != no_node) return node_at(tree, node->next);
+        if (!node->last_sibling) return const_cast<DirectoryNode*>(node + 1);
     }
     return nullptr;
 }
 
 DirectoryNode* tree_previous(const DirectoryTree& tree, const DirectoryNode* node) {
     if (!node) return nullptr;
-    if (node->previous == no_node) return node_at(tree, node->parent);
-    DirectoryNode* last = node_at(tree, node->previous);
+    DirectoryNode* parent = node_at(tree, node->parent);
+    if (!parent) return nullptr;
+    if (node == node_at(tree, parent->first_child)) return parent;
+    // The last descendant of the sibling before it.
+    DirectoryNode* last = const_cast<DirectoryNode*>(node - 1);
     while (last->first_child != no_node) {
         last = node_at(tree, last->first_child);
-        while (last->next != no_node) last = node_at(tree, last->next);
+        while (!last->last_sibling) ++last;
     }
     return last;
 }
@@ -95,7 +119,7 @@ std::string directory_path(const DirectoryTree& tree, const DirectoryNode* node)
     std::string path;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         path += '\\';
-        path += (*it)->name;
+        path += node_name(**it);
     }
     return path;
 }
@@ -112,20 +136,15 @@ public:
     bool found(void* directory, const std::vector<std::string_view>& names, std::vector<void*>& tags) override {
         const NodeIndex parent =
             directory ? static_cast<NodeIndex>(reinterpret_cast<std::uintptr_t>(directory) - 1) : 0;
-        children_.clear();
         tags.clear();
-        for (std::string_view name : names) {
-            if (break_latch_ && *break_latch_) {
-                stopped = true;
-                return false;
-            }
-            const NodeIndex child = new_node(tree_, name);
-            node_at(tree_, child)->parent = parent;
-            children_.push_back(child);
-            tags.push_back(reinterpret_cast<void*>(static_cast<std::uintptr_t>(child) + 1));
-            ++found_;
+        if (!names.empty() && break_latch_ && *break_latch_) { // looked at for directories found only
+            stopped = true;
+            return false;
         }
-        link_children(tree_, node_at(tree_, parent), children_);
+        add_children(tree_, parent, names, made_);
+        for (NodeIndex child : made_) tags.push_back(reinterpret_cast<void*>(static_cast<std::uintptr_t>(child) + 1));
+        if (made_.capacity() > 64) made_ = {}; // a wide directory's room is not kept for the rest of the scan
+        found_ += names.size();
         if (progress_) progress_(found_ + 1);
         return true;
     }
@@ -137,7 +156,7 @@ private:
     DirectoryTree& tree_;
     const volatile int* break_latch_;
     const TreeProgress& progress_;
-    std::vector<NodeIndex> children_;
+    std::vector<NodeIndex> made_;
     std::size_t found_ = 0;
 };
 
@@ -145,7 +164,9 @@ private:
 
 TreeScan read_tree(Dos& dos, DirectoryTree& tree, const volatile int* break_latch, const TreeProgress& progress) {
     free_tree(tree);
-    tree.root = node_at(tree, new_node(tree, "\\"));
+    std::vector<NodeIndex> made;
+    add_children(tree, no_node, {"\\"}, made);
+    tree.root = node_at(tree, made.front());
     {
         TreeBuilder builder(tree, break_latch, progress);
         if (dos.walk_directories(builder) != dos_error::invalid_function) {
@@ -155,27 +176,27 @@ TreeScan read_tree(Dos& dos, DirectoryTree& tree, const volatile int* break_latc
     }
     std::size_t found = 0;
     std::vector<NodeIndex> pending{0}; // directories still to be read, next on top
-    std::vector<NodeIndex> children;
+    std::vector<std::string> names;
+    std::vector<std::string_view> views;
     FindRecord record;
     while (!pending.empty()) {
         const NodeIndex parent = pending.back();
         pending.pop_back();
         const std::string pattern = join_dos_path(directory_path(tree, node_at(tree, parent)), "*.*");
-        children.clear();
+        names.clear();
         for (bool first = true; find_entry(dos, first, pattern, tree_mask, record); first = false) {
             if (break_latch && *break_latch) {
                 tree.directory_count = found + 1;
                 return TreeScan::break_key;
             }
-            const NodeIndex child = new_node(tree, record.name);
-            node_at(tree, child)->parent = parent;
-            children.push_back(child);
-            ++found;
+            names.emplace_back(record.name);
         }
-        link_children(tree, node_at(tree, parent), children);
+        views.assign(names.begin(), names.end());
+        add_children(tree, parent, views, made);
+        found += made.size();
         if (progress) progress(found + 1);
         // Depth first: the first sibling's subtree is read before the second sibling's.
-        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+        for (auto it = made.rbegin(); it != made.rend(); ++it) pending.push_back(*it);
     }
     tree.directory_count = found + 1;
     return TreeScan::complete;

@@ -208,17 +208,17 @@ void draw_tree_line(Kit& kit, const DirectoryTree& tree, int row, const Director
     const std::uint8_t text = window.colors.text;
     const int width = window.right - window.left + 1;
     const int depth = tree_depth(tree, node);
-    print_at(kit, row, 3 * depth + 3, highlighted ? window.colors.highlight : text, node->name);
+    print_at(kit, row, 3 * depth + 3, highlighted ? window.colors.highlight : text, node_name(*node));
     if (depth == 0) return;
     const DirectoryNode* ancestor = node_at(tree, node->parent);
     for (int level = depth - 1; level >= 1; --level, ancestor = node_at(tree, ancestor->parent)) {
-        if (ancestor->next != no_node && 3 * level < width) {
+        if (!ancestor->last_sibling && 3 * level < width) {
             print_at(kit, row, 3 * level, text, vertical_line);
         }
     }
     const int line_length = std::min(2, width - (3 * depth + 1)); // deep lines run off the window
     if (line_length > 0) draw_hline(kit, window.top + row, window.left + 3 * depth + 1, line_length, 1);
-    if (3 * depth < width) print_at(kit, row, 3 * depth, text, node->next != no_node ? branch : last_branch);
+    if (3 * depth < width) print_at(kit, row, 3 * depth, text, !node->last_sibling ? branch : last_branch);
 }
 
 void draw_tree(Kit& kit, const DirectoryTree& tree, const DirectoryNode* first) {

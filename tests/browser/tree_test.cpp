@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> lines_of(const DirectoryTree& tree) {
     std::vector<std::string> lines;
     for (const DirectoryNode* n = tree.root; n; n = tree_next(tree, n))
-        lines.push_back(std::to_string(tree_depth(tree, n)) + " " + n->name);
+        lines.push_back(std::to_string(tree_depth(tree, n)) + " " + std::string(node_name(*n)));
     return lines;
 }
 
@@ -43,6 +43,68 @@ public:
 private:
     std::string prefix_;
 };
+
+// Every node from the root in screen order, and the same backwards, as names.
+std::vector<std::string> names_forward(const DirectoryTree& tree) {
+    std::vector<std::string> names;
+    for (const DirectoryNode* n = tree.root; n; n = tree_next(tree, n)) names.emplace_back(node_name(*n));
+    return names;
+}
+
+std::vector<std::string> names_backward(const DirectoryTree& tree) {
+    const DirectoryNode* last = tree.root;
+    for (const DirectoryNode* n = tree.root; n; n = tree_next(tree, n)) last = n;
+    std::vector<std::string> names;
+    for (const DirectoryNode* n = last; n; n = tree_previous(tree, n)) names.emplace_back(node_name(*n));
+    std::reverse(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> numbered(const char* prefix, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(prefix + std::to_string(100000 + i));
+    return names;
+}
+
+// Runs of siblings of every size against the blocks they are carved from: one that fills more
+// than a block, one that no longer fits the rest of a block, names of the full twelve
+// characters, and names found twice.
+TEST(TreeNodes, RunsOfSiblingsOfAnySizeWalkInOrderBothWays) {
+    DirectoryTree tree;
+    std::vector<NodeIndex> made;
+    add_children(tree, no_node, {"\\"}, made);
+    tree.root = node_at(tree, made.front());
+    const std::vector<std::string_view> top{"C", "ABCDEFGH.XYZ", "B", "B"};
+    add_children(tree, made.front(), top, made);
+    const std::vector<NodeIndex> top_nodes = made;
+    EXPECT_LT(top_nodes[3], top_nodes[2]) << "of equal names the one found last comes first";
+    for (std::size_t k = 0; k < top.size(); ++k) EXPECT_EQ(node_name(*node_at(tree, top_nodes[k])), top[k]);
+
+    auto add_shuffled = [&](NodeIndex parent, std::vector<std::string> names) {
+        std::vector<std::string> found = names;
+        std::reverse(found.begin() + 1, found.end()); // not in order, as a directory reads
+        const std::vector<std::string_view> views(found.begin(), found.end());
+        add_children(tree, parent, views, made);
+        for (std::size_t k = 0; k < views.size(); ++k) EXPECT_EQ(node_name(*node_at(tree, made[k])), views[k]) << k;
+        return names;
+    };
+    const auto wide = add_shuffled(top_nodes[1], numbered("W", 20'000));    // more than one block
+    const auto next = add_shuffled(top_nodes[0], numbered("N", 16'000));    // not in the rest of it
+    const auto small = add_shuffled(top_nodes[2], numbered("S", 3));
+
+    std::vector<std::string> expected{"\\", "ABCDEFGH.XYZ"};
+    expected.insert(expected.end(), wide.begin(), wide.end());
+    expected.push_back("B");
+    expected.push_back("B"); // the one found first, with the children given to it
+    expected.insert(expected.end(), small.begin(), small.end());
+    expected.push_back("C");
+    expected.insert(expected.end(), next.begin(), next.end());
+    EXPECT_EQ(names_forward(tree), expected);
+    EXPECT_EQ(names_backward(tree), expected);
+    EXPECT_EQ(directory_path(tree, node_at(tree, made.back())), "\\B\\S100001") << "the last run's parent";
+    free_tree(tree);
+    EXPECT_TRUE(tree.blocks.empty());
+}
 
 using TreeScanTest = BrowserTest;
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace quorel {
@@ -27,14 +28,23 @@ struct RawNames {
     std::vector<std::uint64_t> inodes;         // the subdirectories' inode numbers
     std::vector<std::string_view> all;         // every name but "." and ".."
     std::string all_text;                      // where `all` points when the entries took more reads
+    std::size_t entries = 0, entries_text = 0; // how many names the first read met, and their length
     // Room kept from one directory to the next, so a small one costs no allocation here.
     std::vector<std::uint32_t> order;
-    std::vector<std::string> shown, sorted_shown;
+    std::vector<ShortName> sorted_shown;
     std::vector<int> seen;
     std::string_view directory(std::size_t k) const {
         return {directory_text.data() + directories[k].first, directories[k].second};
     }
 };
+
+// A valid 8.3 name as DOS shows it: upper-cased.
+void put_upper(ShortName& out, std::string_view name) {
+    const std::size_t n = std::min(name.size(), sizeof out.text - 1);
+    for (std::size_t k = 0; k < n; ++k)
+        out.text[k] = (name[k] >= 'a' && name[k] <= 'z') ? static_cast<char>(name[k] - 'a' + 'A') : name[k];
+    out.text[n] = '\0';
+}
 
 bool is_dot_or_dot_dot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -79,11 +89,14 @@ bool read_raw_names(int fd, RawNames& raw, ListingRead& how) {
     raw.directories.clear();
     raw.inodes.clear();
     raw.all.clear();
+    raw.entries = raw.entries_text = 0;
     int reads = 0;
     ssize_t last_got = 0;
     how.self_inode = 0;
     const bool read = for_each_entry(fd, how, reads, last_got, [&](const dirent64& d) {
         const char* name = d.d_name;
+        ++raw.entries;
+        raw.entries_text += std::strlen(name) + 1;
         // A leading dot hides a directory; a link to one is not part of the drive.
         if (name[0] == '.') return;
         bool directory = d.d_type == DT_DIR;
@@ -109,31 +122,37 @@ bool read_raw_names(int fd, RawNames& raw, ListingRead& how) {
         }
         return true;
     }
-    // Read once more from the start, keeping every name this time.
+    // Read once more from the start, keeping every name this time, each closed by a NUL (no
+    // name holds one), in room made once for as many as the first read met.
     if (::lseek(fd, 0, SEEK_SET) != 0) return false;
     raw.all_text.clear();
-    std::vector<std::pair<std::size_t, std::size_t>> places;
+    raw.all_text.reserve(raw.entries_text);
     if (!for_each_entry(fd, how, reads, last_got, [&](const dirent64& d) {
-            const std::size_t length = std::strlen(d.d_name);
-            places.emplace_back(raw.all_text.size(), length);
-            raw.all_text.append(d.d_name, length);
+            raw.all_text.append(d.d_name, std::strlen(d.d_name) + 1);
         }))
         return false;
-    for (const auto& [at, length] : places) raw.all.emplace_back(raw.all_text.data() + at, length);
+    raw.all.reserve(raw.entries);
+    for (std::size_t at = 0; at < raw.all_text.size();) {
+        const std::string_view name(raw.all_text.data() + at);
+        raw.all.push_back(name);
+        at += name.size() + 1;
+    }
     return true;
 }
 
 // Whether each subdirectory keeps its own name upper-cased: a valid 8.3 name that no other
 // name of the directory equals but for case.
 bool plain_names_only(RawNames& raw) {
-    std::vector<std::string>& shown = raw.sorted_shown;
+    std::vector<ShortName>& shown = raw.sorted_shown;
     shown.clear();
     for (std::size_t k = 0; k < raw.directories.size(); ++k) {
         if (!is_dos_name(raw.directory(k))) return false;
-        shown.push_back(dos_upper(raw.directory(k)));
+        put_upper(shown.emplace_back(), raw.directory(k));
     }
-    std::sort(shown.begin(), shown.end());
-    if (std::adjacent_find(shown.begin(), shown.end()) != shown.end()) return false;
+    const auto by_name = [](const ShortName& a, const ShortName& b) { return a.view() < b.view(); };
+    const auto same_name = [](const ShortName& a, const ShortName& b) { return a.view() == b.view(); };
+    std::sort(shown.begin(), shown.end(), by_name);
+    if (std::adjacent_find(shown.begin(), shown.end(), same_name) != shown.end()) return false;
     std::vector<int>& seen = raw.seen;
     seen.assign(shown.size(), 0);
     char upper[13];
@@ -142,8 +161,9 @@ bool plain_names_only(RawNames& raw) {
         for (std::size_t k = 0; k < name.size(); ++k)
             upper[k] = (name[k] >= 'a' && name[k] <= 'z') ? static_cast<char>(name[k] - 'a' + 'A') : name[k];
         const std::string_view key(upper, name.size());
-        const auto it = std::lower_bound(shown.begin(), shown.end(), key);
-        if (it == shown.end() || *it != key || !is_dos_name(name)) continue;
+        const auto it = std::lower_bound(shown.begin(), shown.end(), key,
+                                         [](const ShortName& a, std::string_view b) { return a.view() < b; });
+        if (it == shown.end() || it->view() != key || !is_dos_name(name)) continue;
         if (++seen[static_cast<std::size_t>(it - shown.begin())] > 1) return false;
     }
     return true;
@@ -156,8 +176,13 @@ bool read_listing(int fd, Listing& out) {
     return read_listing(fd, out, how);
 }
 
+static_assert(sizeof(ShortName::text) == sizeof(Subdirectory::dos));
+
+// The records of a listing start past its count, where a record may lie.
+constexpr std::size_t records_at = alignof(Subdirectory) > sizeof(std::uint32_t) ? alignof(Subdirectory) : sizeof(std::uint32_t);
+
 // Past this many names, what a directory's reading took is not kept for the next one.
-constexpr std::size_t wide_listing = 512;
+constexpr std::size_t wide_listing = 128;
 
 bool read_listing(int fd, Listing& out, ListingRead& how) {
     thread_local RawNames raw;
@@ -180,32 +205,54 @@ bool read_listing(int fd, Listing& out, ListingRead& how) {
     for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
     std::sort(order.begin(), order.end(),
               [&](std::uint32_t a, std::uint32_t b) { return raw.directory(a) < raw.directory(b); });
-    std::vector<std::string>& shown = raw.shown;
-    shown.resize(raw.directories.size());
-    if (plain_names_only(raw)) {
-        for (std::size_t k = 0; k < shown.size(); ++k) shown[k] = dos_upper(raw.directory(k));
-    } else {
-        // Aliases are counted over every name of the directory in host-name order.
+    // Aliases are counted over every name of the directory in host-name order.
+    const bool plain = plain_names_only(raw);
+    std::vector<ShortName> all_shown;
+    if (!plain) {
         std::sort(raw.all.begin(), raw.all.end());
-        const std::vector<ShortName> all_shown = dos_names_for(raw.all);
-        for (std::size_t k = 0; k < shown.size(); ++k) {
-            const auto at = std::lower_bound(raw.all.begin(), raw.all.end(), raw.directory(k));
-            shown[k] = all_shown[static_cast<std::size_t>(at - raw.all.begin())].view();
-        }
+        all_shown = dos_names_for(raw.all);
     }
-    out.subdirectories.reserve(order.size());
+    std::size_t names = 0;
+    for (const auto& d : raw.directories) names += d.second;
+    out.block.reset(new std::byte[records_at + order.size() * sizeof(Subdirectory) + names]);
+    const auto count = static_cast<std::uint32_t>(order.size());
+    std::memcpy(out.block.get(), &count, sizeof count);
+    auto* records = reinterpret_cast<Subdirectory*>(out.block.get() + records_at);
+    char* text = reinterpret_cast<char*>(records + count);
+    std::uint32_t host_at = 0;
     for (std::uint32_t k : order) {
         const std::string_view host = raw.directory(k);
-        Subdirectory s;
-        s.inode = raw.inodes[k];
-        s.host_at = static_cast<std::uint32_t>(out.text.size());
-        s.host_length = static_cast<std::uint32_t>(host.size());
-        out.text.append(host);
-        const std::size_t n = std::min(shown[k].size(), sizeof s.dos - 1);
-        std::memcpy(s.dos, shown[k].data(), n);
-        out.subdirectories.push_back(s);
+        Subdirectory* s = new (records++) Subdirectory{};
+        s->inode = raw.inodes[k];
+        s->host_at = host_at;
+        s->host_length = static_cast<std::uint32_t>(host.size());
+        std::memcpy(text + host_at, host.data(), host.size());
+        host_at += s->host_length;
+        ShortName dos;
+        if (plain) {
+            put_upper(dos, host);
+        } else {
+            const auto at = std::lower_bound(raw.all.begin(), raw.all.end(), host);
+            dos = all_shown[static_cast<std::size_t>(at - raw.all.begin())];
+        }
+        std::memcpy(s->dos, dos.text, sizeof s->dos);
     }
     return true;
+}
+
+std::uint32_t Listing::size() const {
+    std::uint32_t count = 0;
+    if (block) std::memcpy(&count, block.get(), sizeof count);
+    return count;
+}
+
+const Subdirectory& Listing::operator[](std::uint32_t k) const {
+    return std::launder(reinterpret_cast<const Subdirectory*>(block.get() + records_at))[k];
+}
+
+std::string Listing::host(const Subdirectory& s) const {
+    const char* text = reinterpret_cast<const char*>(&(*this)[0] + size());
+    return std::string(text + s.host_at, s.host_length);
 }
 
 } // namespace quorel

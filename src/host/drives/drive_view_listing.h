@@ -4,13 +4,15 @@
 // dot name), with the DOS names find would give them (aliases counted over every name).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quorel {
 
-// One subdirectory: its host name's place in the listing's text, its inode number as the
+// One subdirectory: its host name's place in the listing's names, its inode number as the
 // directory entry gives it, and its DOS name.
 struct Subdirectory {
     std::uint64_t inode = 0;
@@ -19,12 +21,15 @@ struct Subdirectory {
     char dos[13]{};
 };
 
-// The subdirectories of one directory in find's order (host-name byte order), their host
-// names packed in one string.
+// The subdirectories of one directory in find's order (host-name byte order), in one
+// allocation: their count, the records, then their host names one after another. A walk holds
+// one for each directory it has read and not left yet, so it costs no more than that.
 struct Listing {
-    std::string text;
-    std::vector<Subdirectory> subdirectories;
-    std::string host(const Subdirectory& s) const { return text.substr(s.host_at, s.host_length); }
+    std::unique_ptr<std::byte[]> block;
+    std::uint32_t size() const;
+    bool empty() const { return size() == 0; }
+    const Subdirectory& operator[](std::uint32_t k) const;
+    std::string host(const Subdirectory& s) const;
 };
 
 // How a directory is read on file systems that fill each read as far as the buffer allows.

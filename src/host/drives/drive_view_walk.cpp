@@ -53,23 +53,29 @@ long filesystem_type(const std::string& root) {
     return ::statfs(root.c_str(), &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
 }
 
-inline constexpr std::uint32_t no_listing = 0xFFFFFFFFu;
+// Directories left between two hand-backs of the freed heap: a few milliseconds in all for a
+// hundred thousand directories.
+constexpr int directories_between_trims = 32;
 
-// A subdirectory that belongs to the tree, read, not entered yet. 32 bytes: a wide directory
-// holds one for each of its subdirectories while the walk is beneath it.
+// Past this many subdirectories, the room their names took is given back once they are handed on.
+constexpr std::size_t small_directory = 64;
+
+// A subdirectory of the tree that has subdirectories of its own, read, not entered yet. A
+// wide directory holds one for each of those while the walk is beneath it; its other
+// subdirectories cost nothing once their names are handed on.
 struct Checked {
-    std::uint32_t from = 0;               // its place in the parent's listing
-    int fd = -1;                          // still open, or -1: opened again when entered
-    std::uint64_t inode = 0;              // on the drive's device
+    std::uint64_t inode = 0;   // on the drive's device
     void* tag = nullptr;
-    std::uint32_t listing = no_listing;   // its subdirectories in the frame's read-ahead listings
+    Listing listing;           // its subdirectories
+    std::uint32_t from = 0;    // its place in the parent's listing
+    std::uint32_t shown = 0;   // its place among the names handed to the walk
+    int fd = -1;               // still open, or -1: opened again when entered
 };
 
 struct Frame {
     int fd = -1;
     Listing listing;
-    std::vector<Checked> children;
-    std::vector<Listing> read_ahead; // only of the children that have subdirectories
+    std::vector<Checked> children; // only those that have subdirectories
     std::size_t next = 0;
 };
 
@@ -104,12 +110,17 @@ public:
             if (top.next == top.children.size()) {
                 close_frame(top);
                 frames_.pop_back();
+                if (++left_since_trim_ == directories_between_trims) {
+                    // What the directories left took goes back to the system, so the pages
+                    // freed between nodes do not add up to the walk's peak.
+                    ::malloc_trim(0);
+                    left_since_trim_ = 0;
+                }
                 continue;
             }
             Checked& child = top.children[top.next++];
-            if (child.listing == no_listing) continue;
             Frame frame;
-            frame.listing = std::move(top.read_ahead[child.listing]);
+            frame.listing = std::move(child.listing);
             frame.fd = child.fd >= 0 ? child.fd : open_again(child);
             child.fd = -1;
             if (frame.fd < 0) frame.listing = Listing{}; // gone meanwhile: no subdirectories
@@ -223,18 +234,17 @@ private:
     // keeps open what will be needed to enter them.
     bool enter(Frame& frame, void* tag, bool is_root) {
         names_.clear();
-        const auto& subdirectories = frame.listing.subdirectories;
-        frame.children.reserve(subdirectories.size());
-        for (std::uint32_t k = 0; k < subdirectories.size(); ++k) {
+        const Listing& listing = frame.listing;
+        for (std::uint32_t k = 0; k < listing.size(); ++k) {
+            const Subdirectory& sub = listing[k];
             Checked c;
             c.from = k;
             bool listed = false, check_self = false;
-            int fd = open_checked(frame.fd, subdirectories[k], frame.listing.host(subdirectories[k]), c, listed,
-                                  check_self);
+            int fd = open_checked(frame.fd, sub, listing.host(sub), c, listed, check_self);
             if (!listed) continue;
             last_was_leaf_ = fd < 0;
             if (fd >= 0) {
-                read_listing(fd, got_, how_);
+                read_listing(fd, c.listing, how_);
                 // The pages a wide directory's names took go back to the system, so the
                 // walk's peak is the tree's own and little more.
                 if (how_.was_wide) ::malloc_trim(0);
@@ -243,24 +253,26 @@ private:
                     close_fd(fd);
                     continue;
                 }
-                last_was_leaf_ = got_.subdirectories.empty();
-                if (!last_was_leaf_) {
-                    c.listing = static_cast<std::uint32_t>(frame.read_ahead.size());
-                    frame.read_ahead.push_back(std::move(got_));
-                }
+                last_was_leaf_ = c.listing.empty();
                 if (last_was_leaf_ || open_ > budget_.kept_open) close_fd(fd);
             }
-            c.fd = fd;
             if (between_ && k % 64 == 63) between_(); // a wide directory is long work too
-            names_.emplace_back(subdirectories[k].dos);
+            c.shown = static_cast<std::uint32_t>(names_.size());
+            names_.emplace_back(sub.dos);
+            if (last_was_leaf_) continue;
+            c.fd = fd;
             frame.children.push_back(std::move(c));
         }
         if (!walk_.found(tag, names_, tags_)) return false;
-        for (std::size_t i = 0; i < frame.children.size() && i < tags_.size(); ++i) frame.children[i].tag = tags_[i];
+        for (Checked& c : frame.children)
+            if (c.shown < tags_.size()) c.tag = tags_[c.shown];
+        if (names_.capacity() > small_directory) { // a wide directory's room is not kept for the rest of the walk
+            names_ = {};
+            tags_ = {};
+        }
         if (between_) between_();
-        const bool reopens = std::any_of(frame.children.begin(), frame.children.end(), [](const Checked& c) {
-            return c.fd < 0 && c.listing != no_listing;
-        });
+        const bool reopens =
+            std::any_of(frame.children.begin(), frame.children.end(), [](const Checked& c) { return c.fd < 0; });
         if (!is_root && (!reopens || open_ > budget_.most_open)) close_fd(frame.fd);
         return true;
     }
@@ -268,12 +280,12 @@ private:
     // The child of the top frame opened again: beneath its parent, or by a path beneath the
     // nearest directory of the walk still open (never through a link or into another mount).
     int open_again(const Checked& child) {
-        std::string path = frames_.back().listing.host(frames_.back().listing.subdirectories[child.from]);
+        std::string path = frames_.back().listing.host(frames_.back().listing[child.from]);
         std::size_t base = frames_.size() - 1;
         while (frames_[base].fd < 0) {
             const Frame& parent = frames_[base - 1];
             const Checked& entered = parent.children[parent.next - 1];
-            path = parent.listing.host(parent.listing.subdirectories[entered.from]) + "/" + path;
+            path = parent.listing.host(parent.listing[entered.from]) + "/" + path;
             --base;
         }
         int fd = open_directory_beneath(frames_[base].fd, path.c_str(), O_RDONLY);
@@ -292,7 +304,6 @@ private:
     const bool exact_links_;
     ListingRead how_;
     std::vector<std::uint64_t> mount_points_;
-    Listing got_; // a child's listing as it is read
     bool last_was_leaf_ = false;
     DirectoryWalk& walk_;
     const std::function<void()>& between_;
@@ -301,6 +312,7 @@ private:
     std::vector<void*> tags_;
     const Budget budget_;
     int open_ = 0;
+    int left_since_trim_ = 0;
 };
 
 } // namespace
