@@ -161,9 +161,15 @@ struct PackedTable {
             std::vector<Slot>().swap(slots);
     }
 
+    // Names differ mostly in their last bytes: every bit is mixed into the low ones the table
+    // uses.
     static std::size_t hash(const PackedName& key) {
-        std::uint64_t h = key.low * 0x9E3779B97F4A7C15ull ^ (key.high + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-        return static_cast<std::size_t>(h ^ (h >> 31));
+        std::uint64_t h = key.low ^ (key.high * 0x9E3779B97F4A7C15ull);
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93ull;
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93ull;
+        return static_cast<std::size_t>(h ^ (h >> 32));
     }
 
     Slot& slot_for(const PackedName& key) {
