@@ -59,6 +59,8 @@ void BM_DosNamesOfADirectory(benchmark::State& state) {
     std::vector<std::string_view> views(names.begin(), names.end());
     for (auto _ : state) benchmark::DoNotOptimize(dos_names_for(views));
 }
+// A directory of the tree walk holds a few names: the fixed cost of one call.
+BENCHMARK(BM_DosNamesOfADirectory)->Arg(5)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_DosNamesOfADirectory)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_RenderOneHighlightMove(benchmark::State& state) {

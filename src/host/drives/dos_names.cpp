@@ -2,35 +2,47 @@
 #include "host/drives/dos_names.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
 
 namespace quorel {
 
-bool is_dos_name_char(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        return true;
-    return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
-}
+namespace {
+// Which bytes DOS accepts in a name, looked up once per byte on every name of every listing.
+constexpr std::array<bool, 256> dos_name_chars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[static_cast<std::size_t>(c)] = table[static_cast<std::size_t>(c - 'A' + 'a')] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    for (char c : std::string_view("!#$%&'()-@^_`{}~"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+} // namespace
+
+bool is_dos_name_char(unsigned char c) { return dos_name_chars[c]; }
 
 bool is_dos_name(std::string_view name) {
-    auto dot = name.find('.');
-    std::string_view base = name.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3)
+    // Dots are not name characters, so the run of name characters ends at the first dot.
+    const std::size_t size = name.size();
+    std::size_t base = 0;
+    while (base < size && base <= 8 && dos_name_chars[static_cast<unsigned char>(name[base])])
+        ++base;
+    if (base == 0 || base > 8)
         return false;
-    if (dot != std::string_view::npos && ext.empty())
+    if (base == size)
+        return true;
+    if (name[base] != '.')
+        return false;
+    const std::size_t ext = size - base - 1;
+    if (ext == 0 || ext > 3)
         return false; // "NAME." is not a name a directory can hold
-    for (unsigned char c : base)
-        if (!is_dos_name_char(c))
-            return false;
-    for (unsigned char c : ext)
-        if (!is_dos_name_char(c))
+    for (std::size_t k = base + 1; k < size; ++k)
+        if (!dos_name_chars[static_cast<unsigned char>(name[k])])
             return false;
     return true;
 }
@@ -44,7 +56,7 @@ bool is_creatable_name(std::string_view name) {
     return true;
 }
 
-static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+static constexpr char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string dos_upper(std::string_view text) {
     std::string out(text);
@@ -62,30 +74,39 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The characters of an alias part: DOS characters upper-cased, blanks and dots dropped, any
-// other character (a whole UTF-8 sequence counting as one) as "_".
-static std::string alias_part(std::string_view text, std::size_t limit) {
-    std::string out;
+namespace {
+// What an ASCII byte becomes in an alias: DOS characters upper-cased, blanks and dots dropped
+// (0), any other character "_".
+constexpr std::array<char, 128> alias_chars = [] {
+    std::array<char, 128> table{};
+    for (int c = 0; c < 128; ++c)
+        table[static_cast<std::size_t>(c)] =
+            c == ' ' || c == '.' ? '\0' : dos_name_chars[static_cast<std::size_t>(c)] ? upper(static_cast<char>(c)) : '_';
+    return table;
+}();
+
+// The characters of an alias part, at most `limit`, written to `out`; a whole UTF-8 sequence
+// counts as one "_". Returns how many.
+std::size_t alias_part(std::string_view text, std::size_t limit, char* out) {
+    std::size_t size = 0;
     bool in_sequence = false;
     for (unsigned char c : text) {
-        if (out.size() >= limit)
+        if (size >= limit)
             break;
         if (c >= 0x80) {
-            bool continuation = c < 0xC0;
+            const bool continuation = c < 0xC0;
             if (!(continuation && in_sequence))
-                out += '_';
+                out[size++] = '_';
             in_sequence = true;
             continue;
         }
         in_sequence = false;
-        if (c == ' ' || c == '.')
-            continue;
-        out += is_dos_name_char(c) ? upper(static_cast<char>(c)) : '_';
+        if (const char shown = alias_chars[c])
+            out[size++] = shown;
     }
-    return out;
+    return size;
 }
 
-namespace {
 void put_upper(ShortName& out, std::string_view name) {
     const std::size_t n = std::min(name.size(), sizeof out.text - 1);
     for (std::size_t k = 0; k < n; ++k)
@@ -93,93 +114,228 @@ void put_upper(ShortName& out, std::string_view name) {
     out.text[n] = '\0';
 }
 
-// Shows each valid 8.3 name upper-cased and marks the rest for an alias; names equal but for
-// case all take aliases. Tells whether any name needs one; `kept` is left holding the names
-// shown as they are, in the byte order of their shown names.
+// Up to sixteen bytes of a name held as two words, zero-padded: names and keys here never hold
+// a zero byte, so equal words mean equal names.
+struct PackedName {
+    std::uint64_t low = 0, high = 0;
+    bool operator==(const PackedName&) const = default;
+};
+
+PackedName pack(std::string_view text) {
+    char bytes[16]{};
+    std::memcpy(bytes, text.data(), std::min(text.size(), sizeof bytes));
+    PackedName packed;
+    std::memcpy(&packed.low, bytes, 8);
+    std::memcpy(&packed.high, bytes + 8, 8);
+    return packed;
+}
+
+// A hash table of packed names with a number each, kept from call to call: a generation per
+// slot empties it at once, so a directory of a few names costs no allocation and no clearing.
+struct PackedTable {
+    struct Slot {
+        PackedName key;
+        std::uint64_t value = 0;
+        std::uint32_t generation = 0;
+    };
+    std::vector<Slot> slots;
+    std::size_t used = 0;
+    std::uint32_t generation = 0;
+
+    // Past this many slots the table is given back after the call.
+    static constexpr std::size_t kept_slots = 4096;
+
+    void start() {
+        used = 0;
+        if (++generation == 0) {
+            for (Slot& slot : slots)
+                slot.generation = 0;
+            generation = 1;
+        }
+        if (slots.empty())
+            slots.resize(64);
+    }
+
+    void finish() {
+        if (slots.size() > kept_slots)
+            std::vector<Slot>().swap(slots);
+    }
+
+    // Names differ mostly in their last bytes: every bit is mixed into the low ones the table
+    // uses.
+    static std::size_t hash(const PackedName& key) {
+        std::uint64_t h = key.low ^ (key.high * 0x9E3779B97F4A7C15ull);
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93ull;
+        h ^= h >> 32;
+        h *= 0xD6E8FEB86659FD93ull;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+
+    Slot& slot_for(const PackedName& key) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = hash(key) & mask;; at = (at + 1) & mask)
+            if (slots[at].generation != generation || slots[at].key == key)
+                return slots[at];
+    }
+
+    bool contains(const PackedName& key) {
+        const Slot& slot = slot_for(key);
+        return slot.generation == generation;
+    }
+
+    // The number held for `key`, made `initial` when the key is new; good until the next call.
+    std::uint64_t& find_or_add(const PackedName& key, std::uint64_t initial) {
+        if ((used + 1) * 2 > slots.size())
+            grow();
+        Slot& slot = slot_for(key);
+        if (slot.generation != generation) {
+            slot = Slot{key, initial, generation};
+            ++used;
+        }
+        return slot.value;
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        for (const Slot& slot : old)
+            if (slot.generation == generation)
+                slot_for(slot.key) = slot;
+    }
+};
+
+// What one call works in, kept for the next so that naming a small directory allocates
+// nothing but its result.
+struct NamingScratch {
+    std::vector<std::uint32_t> kept;
+    PackedTable counters;
+    PackedTable given;
+
+    void start() {
+        kept.clear();
+        counters.start();
+        given.start();
+    }
+    void finish() {
+        if (kept.capacity() > PackedTable::kept_slots)
+            std::vector<std::uint32_t>().swap(kept);
+        counters.finish();
+        given.finish();
+    }
+};
+
+// Shows each valid 8.3 name upper-cased and leaves the rest empty for an alias; names equal
+// but for case are all emptied. Tells whether any name needs an alias; `kept` is left holding
+// the names shown as they are, in the byte order of their shown names.
 bool show_valid_names(const std::vector<std::string_view>& host_names, std::vector<ShortName>& shown,
-                      std::vector<bool>& needs_alias, std::vector<std::uint32_t>& kept) {
+                      std::vector<std::uint32_t>& kept) {
     const std::size_t n = host_names.size();
-    std::vector<std::uint32_t>& valid = kept;
-    valid.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (is_dos_name(host_names[i])) {
             put_upper(shown[i], host_names[i]);
-            needs_alias[i] = false;
-            valid.push_back(static_cast<std::uint32_t>(i));
+            kept.push_back(static_cast<std::uint32_t>(i));
         }
     }
-    std::sort(valid.begin(), valid.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return shown[a].view() < shown[b].view(); });
-    bool any_alias = valid.size() < n;
-    for (std::size_t at = 0; at < valid.size();) {
+    std::sort(kept.begin(), kept.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return std::strcmp(shown[a].text, shown[b].text) < 0; });
+    bool any_alias = kept.size() < n;
+    bool any_equal = false;
+    for (std::size_t at = 0; at < kept.size();) {
         std::size_t end = at + 1;
-        while (end < valid.size() && shown[valid[end]].view() == shown[valid[at]].view())
+        while (end < kept.size() && std::strcmp(shown[kept[end]].text, shown[kept[at]].text) == 0)
             ++end;
         if (end - at > 1) {
-            any_alias = true;
+            any_equal = true;
             for (std::size_t k = at; k < end; ++k)
-                needs_alias[valid[k]] = true;
+                shown[kept[k]].text[0] = '\0';
         }
         at = end;
     }
-    std::erase_if(valid, [&](std::uint32_t i) { return needs_alias[i]; });
-    return any_alias;
+    if (any_equal)
+        std::erase_if(kept, [&](std::uint32_t i) { return shown[i].text[0] == '\0'; });
+    return any_alias || any_equal;
 }
 
-// The names no alias may take, without a string of their own: the names shown as they are
-// (found through `kept`), every host name (sorted, as given), since a lookup takes the host
-// name first ("AB~1" shown for "AB" would open the file "AB~1"), and the aliases given so far
-// (held where they are shown, which never moves).
+// The names no alias may take: the names shown as they are (found through `kept`), every host
+// name (sorted, as given), since a lookup takes the host name first ("AB~1" shown for "AB"
+// would open the file "AB~1"), and the aliases given so far.
 struct NamesTaken {
     const std::vector<std::string_view>& host_names;
     const std::vector<ShortName>& shown;
     const std::vector<std::uint32_t>& kept;
-    std::unordered_set<std::string_view> given;
+    PackedTable& given;
 
+    // `name` ends in a NUL, as the shown names do, so they compare without measuring them.
     bool holds(std::string_view name) const {
-        if (std::binary_search(host_names.begin(), host_names.end(), name))
+        if (given.contains(pack(name)))
             return true;
-        const auto at = std::lower_bound(kept.begin(), kept.end(), name,
-                                         [&](std::uint32_t k, std::string_view n) { return shown[k].view() < n; });
-        return (at != kept.end() && shown[*at].view() == name) || given.count(name) > 0;
+        const auto at = std::lower_bound(kept.begin(), kept.end(), name.data(),
+                                         [&](std::uint32_t k, const char* n) { return std::strcmp(shown[k].text, n) < 0; });
+        if (at != kept.end() && std::strcmp(shown[*at].text, name.data()) == 0)
+            return true;
+        return std::binary_search(host_names.begin(), host_names.end(), name);
     }
 };
 
-// The alias's base (at most eight characters, "_" when nothing is left) and its ".EXT" (or
-// nothing) from a host name, leading dots dropped.
-std::pair<std::string, std::string> alias_base_and_suffix(std::string_view name) {
-    std::size_t start = name.find_first_not_of('.');
-    std::string_view rest = start == std::string_view::npos ? std::string_view{} : name.substr(start);
-    std::size_t dot = rest.rfind('.');
-    std::string base = alias_part(rest.substr(0, dot), 8);
-    std::string ext = dot == std::string_view::npos ? std::string{} : alias_part(rest.substr(dot + 1), 3);
-    if (base.empty())
-        base.push_back('_');
-    return {base, ext.empty() ? std::string{} : '.' + ext};
+// The alias's base (at most eight characters, "_" when nothing is left) and extension (at most
+// three, none when empty) from a host name, leading dots dropped.
+struct AliasParts {
+    char base[8];
+    std::size_t base_size;
+    char ext[3];
+    std::size_t ext_size;
+};
+
+AliasParts alias_parts_of(std::string_view name) {
+    AliasParts parts{};
+    const std::size_t start = name.find_first_not_of('.');
+    const std::string_view rest = start == std::string_view::npos ? std::string_view{} : name.substr(start);
+    const std::size_t dot = rest.rfind('.');
+    parts.base_size = alias_part(rest.substr(0, dot), sizeof parts.base, parts.base);
+    if (dot != std::string_view::npos)
+        parts.ext_size = alias_part(rest.substr(dot + 1), sizeof parts.ext, parts.ext);
+    if (parts.base_size == 0)
+        parts.base[parts.base_size++] = '_';
+    return parts;
 }
 
 // Counted per alias prefix, number length and extension: NAME~1 to NAME~9 on six characters,
 // then NAM~10 to NAM~99 on five, and so on. One counter per prefix actually used means names
 // that share a shortened prefix never probe past each other's numbers, so a directory of many
-// similar long names stays linear.
-using AliasCounters = std::unordered_map<std::string, std::uint64_t>;
+// similar long names stays linear. The key holds the prefix in its first six bytes, the
+// number length in the seventh and the extension in the next three.
+PackedName counter_key(const AliasParts& parts, std::size_t prefix_size, std::size_t length) {
+    char bytes[16]{};
+    std::memcpy(bytes, parts.base, prefix_size);
+    bytes[6] = static_cast<char>(length);
+    std::memcpy(bytes + 7, parts.ext, parts.ext_size);
+    return pack(std::string_view(bytes, sizeof bytes));
+}
 
 // Writes the next free alias into `out` and takes it.
-void next_alias(const std::string& base, const std::string& suffix, NamesTaken& taken, AliasCounters& next_number,
-                ShortName& out) {
+void next_alias(const AliasParts& parts, NamesTaken& taken, PackedTable& counters, ShortName& out) {
     std::uint64_t first = 1, last = 9;
     for (std::size_t length = 1;; ++length, first = last + 1, last = last * 10 + 9) {
-        const std::string prefix = base.substr(0, length >= 7 ? 0 : 7 - length) + '~';
-        std::uint64_t& n = next_number.try_emplace(prefix + std::to_string(length) + suffix, first).first->second;
+        const std::size_t prefix_size = std::min(parts.base_size, length >= 7 ? std::size_t{0} : 7 - length);
+        std::uint64_t& n = counters.find_or_add(counter_key(parts, prefix_size, length), first);
+        char alias[48];
+        std::memcpy(alias, parts.base, prefix_size);
+        alias[prefix_size] = '~';
+        char* const digits = alias + prefix_size + 1;
         for (; n <= last; ++n) {
-            char alias[48];
-            const int size = std::snprintf(alias, sizeof alias, "%s%llu%s", prefix.c_str(),
-                                           static_cast<unsigned long long>(n), suffix.c_str());
-            const std::string_view candidate(alias, std::min(static_cast<std::size_t>(size), sizeof out.text - 1));
+            char* end = std::to_chars(digits, alias + 40, n).ptr;
+            if (parts.ext_size > 0) {
+                *end++ = '.';
+                std::memcpy(end, parts.ext, parts.ext_size);
+                end += parts.ext_size;
+            }
+            const std::string_view candidate(alias, std::min(static_cast<std::size_t>(end - alias), sizeof out.text - 1));
+            alias[candidate.size()] = '\0';
             if (!taken.holds(candidate)) {
                 std::memcpy(out.text, candidate.data(), candidate.size());
                 out.text[candidate.size()] = '\0';
-                taken.given.insert(out.view());
+                taken.given.find_or_add(pack(candidate), 0);
                 ++n;
                 return;
             }
@@ -191,22 +347,17 @@ void next_alias(const std::string& base, const std::string& suffix, NamesTaken& 
 std::vector<ShortName> dos_names_for(const std::vector<std::string_view>& host_names) {
     const std::size_t n = host_names.size();
     std::vector<ShortName> shown(n);
-    std::vector<bool> needs_alias(n, true);
-    std::vector<std::uint32_t> kept;
-    if (!show_valid_names(host_names, shown, needs_alias, kept))
-        return shown;
-    for (std::size_t i = 0; i < n; ++i)
-        if (needs_alias[i])
-            shown[i].text[0] = '\0';
-    NamesTaken taken{host_names, shown, kept, {}};
-    // Aliases are given in host-name byte order.
-    AliasCounters next_number;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!needs_alias[i])
-            continue;
-        const auto [base, suffix] = alias_base_and_suffix(host_names[i]);
-        next_alias(base, suffix, taken, next_number, shown[i]);
+    thread_local NamingScratch kept_scratch;
+    NamingScratch& scratch = kept_scratch;
+    scratch.start();
+    if (show_valid_names(host_names, shown, scratch.kept)) {
+        NamesTaken taken{host_names, shown, scratch.kept, scratch.given};
+        // Aliases are given in host-name byte order.
+        for (std::size_t i = 0; i < n; ++i)
+            if (shown[i].text[0] == '\0')
+                next_alias(alias_parts_of(host_names[i]), taken, scratch.counters, shown[i]);
     }
+    scratch.finish();
     return shown;
 }
 

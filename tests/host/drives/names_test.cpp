@@ -91,6 +91,76 @@ TEST(DosName, NamesSharingAShortenedPrefixShareItsNumbers) {
     EXPECT_EQ(dos[19], "ALPHA~11.TXT");
 }
 
+TEST(DosName, AliasesCountPerPrefixAndExtensionAndPassTakenNames) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> host; // sorted in byte order
+        std::vector<std::string> dos;
+    } cases[] = {
+        {"each extension counts on its own", {"long name.a", "long name.b"}, {"LONGNA~1.A", "LONGNA~1.B"}},
+        {"dots inside the base are dropped, the last one starts the extension",
+         {"Mixed.Ca.96398", "d95867.x.y", "long dir 96402"},
+         {"MIXEDC~1.963", "D95867~1.Y", "LONGDI~1"}},
+        {"three names equal but for case", {"MAKEFILE", "Makefile", "makefile"}, {"MAKEFI~1", "MAKEFI~2", "MAKEFI~3"}},
+        {"a UTF-8 sequence is one _, a stray continuation byte too",
+         {"\x80\x80x", "\xC3\xA9\xC3\xA9", "\xE2\x82\xACuro"},
+         {"_X~1", "__~1", "_URO~1"}},
+        {"leading dots dropped, the rest split at its last dot", {".a.b"}, {"A~1.B"}},
+        {"an extension of blanks is none", {"abc. "}, {"ABC~1"}},
+        {"an extension keeps three characters", {"x.\xC3\xA9t\xC3\xA9s"}, {"X~1._T_"}},
+        {"host names that look like aliases are passed by",
+         {"LONGNA~1", "LONGNA~2", "long name"},
+         {"LONGNA~1", "LONGNA~2", "LONGNA~3"}},
+        {"past nine on the shortened prefix, a host name there is passed by too",
+         {"LONGNA~1", "LONGNA~2", "LONGNA~3", "LONGNA~4", "LONGNA~5", "LONGNA~6", "LONGNA~7", "LONGNA~8", "LONGNA~9",
+          "LONGN~10", "long name"},
+         {"LONGNA~1", "LONGNA~2", "LONGNA~3", "LONGNA~4", "LONGNA~5", "LONGNA~6", "LONGNA~7", "LONGNA~8", "LONGNA~9",
+          "LONGN~10", "LONGN~11"}},
+        {"a short base keeps all of itself past nine",
+         {"x\xC3\xA0", "x\xC3\xA1", "x\xC3\xA2", "x\xC3\xA3", "x\xC3\xA4", "x\xC3\xA5", "x\xC3\xA6", "x\xC3\xA7",
+          "x\xC3\xA8", "x\xC3\xA9"},
+         {"X_~1", "X_~2", "X_~3", "X_~4", "X_~5", "X_~6", "X_~7", "X_~8", "X_~9", "X_~10"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shown(c.host), c.dos) << c.what;
+}
+
+// Many prefixes in one directory, each counted on its own, though the byte order gives their
+// names in turn (a blank sorts first and is dropped): sixty prefixes take ~1 each, then ~2,
+// then ~3.
+TEST(DosName, ManyPrefixesNamedInTurnEachCountFromOne) {
+    std::vector<std::pair<std::string, std::string>> host_and_dos;
+    for (int prefix = 10; prefix < 70; ++prefix) {
+        const std::string nn = std::to_string(prefix);
+        host_and_dos.push_back({"nam e" + nn + "c", "NAME" + nn + "~1"});
+        host_and_dos.push_back({"name " + nn + "b", "NAME" + nn + "~2"});
+        host_and_dos.push_back({"name" + nn + " a", "NAME" + nn + "~3"});
+    }
+    std::sort(host_and_dos.begin(), host_and_dos.end());
+    std::vector<std::string> host, expected;
+    for (const auto& [h, d] : host_and_dos) {
+        host.push_back(h);
+        expected.push_back(d);
+    }
+    EXPECT_EQ(shown(host), expected);
+}
+
+// Each directory is named on its own: what one call counted or gave never shows in the next,
+// after a wide directory or a small one.
+TEST(DosName, EachDirectoryIsNamedAfreshWhateverCameBefore) {
+    std::vector<std::string> wide;
+    for (int i = 0; i < 20000; ++i)
+        wide.push_back("long name " + std::to_string(i));
+    const std::vector<std::string> small = {"long name", "long name.txt", "other one"};
+    const std::vector<std::string> small_dos = {"LONGNA~1", "LONGNA~1.TXT", "OTHERO~1"};
+    EXPECT_EQ(shown(small), small_dos);
+    EXPECT_EQ(shown(small), small_dos) << "after the same small directory";
+    EXPECT_EQ(shown(wide).back(), "LO~20000") << "after a small directory";
+    EXPECT_EQ(shown(small), small_dos) << "after a wide directory";
+    EXPECT_EQ(shown({"LONGNA~1", "long name"}), (std::vector<std::string>{"LONGNA~1", "LONGNA~2"}));
+    EXPECT_EQ(shown(small), small_dos) << "after a directory whose host name took an alias";
+}
+
 TEST(DosName, WildcardsMatchNameAndExtensionApart) {
     struct Case {
         const char* pattern;
