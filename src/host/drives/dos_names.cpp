@@ -142,8 +142,9 @@ struct PackedTable {
     std::size_t used = 0;
     std::uint32_t generation = 0;
 
-    // Past this many slots the table is given back after the call.
-    static constexpr std::size_t kept_slots = 4096;
+    // Past this many slots the table is given back after the call: its hashing touches a kept
+    // table all over, so a large one would stay resident for the rest of a tree walk.
+    static constexpr std::size_t kept_slots = 256;
 
     void start() {
         used = 0;
