@@ -52,10 +52,19 @@ void add_children(DirectoryTree& tree, NodeIndex parent, const std::vector<std::
     made.assign(names.size(), no_node);
     if (names.empty()) return;
     // Byte order; equal names in reverse order of finding, as a stable sort of the reversed
-    // arrival order gives them.
-    std::vector<std::uint32_t> order(names.size());
+    // arrival order gives them. Most directories hold a few subdirectories: an insertion sort
+    // in room kept from one call to the next costs them no allocation.
+    thread_local std::vector<std::uint32_t> kept_order;
+    std::vector<std::uint32_t>& order = kept_order;
+    order.resize(names.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(order.size() - 1 - k);
-    std::stable_sort(order.begin(), order.end(), [&names](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+    const auto before = [&names](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; };
+    if (order.size() <= 16) {
+        for (std::size_t k = 1; k < order.size(); ++k)
+            for (std::size_t j = k; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+    } else {
+        std::stable_sort(order.begin(), order.end(), before);
+    }
     const NodeIndex first = reserve_run(tree, names.size());
     DirectoryNode* run = node_at(tree, first);
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -67,6 +76,7 @@ void add_children(DirectoryTree& tree, NodeIndex parent, const std::vector<std::
         made[order[k]] = first + static_cast<NodeIndex>(k);
     }
     if (DirectoryNode* p = node_at(tree, parent)) p->first_child = first;
+    if (order.capacity() > 64) std::vector<std::uint32_t>().swap(order); // a wide directory's room is not kept
 }
 
 DirectoryNode* node_at(const DirectoryTree& tree, NodeIndex index) {

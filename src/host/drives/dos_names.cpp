@@ -346,8 +346,14 @@ void next_alias(const AliasParts& parts, NamesTaken& taken, PackedTable& counter
 } // namespace
 
 std::vector<ShortName> dos_names_for(const std::vector<std::string_view>& host_names) {
+    std::vector<ShortName> shown;
+    dos_names_for(host_names, shown);
+    return shown;
+}
+
+void dos_names_for(const std::vector<std::string_view>& host_names, std::vector<ShortName>& shown) {
     const std::size_t n = host_names.size();
-    std::vector<ShortName> shown(n);
+    shown.assign(n, ShortName{});
     thread_local NamingScratch kept_scratch;
     NamingScratch& scratch = kept_scratch;
     scratch.start();
@@ -359,7 +365,6 @@ std::vector<ShortName> dos_names_for(const std::vector<std::string_view>& host_n
                 next_alias(alias_parts_of(host_names[i]), taken, scratch.counters, shown[i]);
     }
     scratch.finish();
-    return shown;
 }
 
 bool has_wildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }

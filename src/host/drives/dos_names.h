@@ -33,6 +33,8 @@ struct ShortName {
 // upper-cased unless another name of the directory equals it but for case; every other name
 // gets NAME~N.EXT, never equal to another shown name of the directory.
 std::vector<ShortName> dos_names_for(const std::vector<std::string_view>& host_names);
+// The same into `shown`, whose room is used again.
+void dos_names_for(const std::vector<std::string_view>& host_names, std::vector<ShortName>& shown);
 
 // Whether a DOS name matches a find pattern of the last path part (* and ?), as DOS matches
 // them: name and extension separately, * filling the rest of its field. "." and ".." are

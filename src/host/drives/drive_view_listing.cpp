@@ -31,7 +31,7 @@ struct RawNames {
     std::size_t entries = 0, entries_text = 0; // how many names the first read met, and their length
     // Room kept from one directory to the next, so a small one costs no allocation here.
     std::vector<std::uint32_t> order;
-    std::vector<ShortName> sorted_shown;
+    std::vector<ShortName> sorted_shown, all_shown;
     std::vector<int> seen;
     std::string_view directory(std::size_t k) const {
         return {directory_text.data() + directories[k].first, directories[k].second};
@@ -207,10 +207,10 @@ bool read_listing(int fd, Listing& out, ListingRead& how) {
               [&](std::uint32_t a, std::uint32_t b) { return raw.directory(a) < raw.directory(b); });
     // Aliases are counted over every name of the directory in host-name order.
     const bool plain = plain_names_only(raw);
-    std::vector<ShortName> all_shown;
+    std::vector<ShortName>& all_shown = raw.all_shown;
     if (!plain) {
         std::sort(raw.all.begin(), raw.all.end());
-        all_shown = dos_names_for(raw.all);
+        dos_names_for(raw.all, all_shown);
     }
     std::size_t names = 0;
     for (const auto& d : raw.directories) names += d.second;
@@ -238,12 +238,6 @@ bool read_listing(int fd, Listing& out, ListingRead& how) {
         std::memcpy(s->dos, dos.text, sizeof s->dos);
     }
     return true;
-}
-
-std::uint32_t Listing::size() const {
-    std::uint32_t count = 0;
-    if (block) std::memcpy(&count, block.get(), sizeof count);
-    return count;
 }
 
 const Subdirectory& Listing::operator[](std::uint32_t k) const {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,11 @@ struct Subdirectory {
 // one for each directory it has read and not left yet, so it costs no more than that.
 struct Listing {
     std::unique_ptr<std::byte[]> block;
-    std::uint32_t size() const;
+    std::uint32_t size() const {
+        std::uint32_t count = 0;
+        if (block) std::memcpy(&count, block.get(), sizeof count);
+        return count;
+    }
     bool empty() const { return size() == 0; }
     const Subdirectory& operator[](std::uint32_t k) const;
     std::string host(const Subdirectory& s) const;
