@@ -59,7 +59,7 @@ FAULTS = [
           "if (target.st_dev != d.device)", "if (false)",
           r"^Drives\.", "a link to a file on another mount is a file of the drive"),
     Fault("drives", "src/host/drives/dos_names.cpp",
-          "if (std::binary_search(host_names.begin(), host_names.end(), name))", "if (false)",
+          "return std::binary_search(host_names.begin(), host_names.end(), name);", "return false;",
           "DosName|TreeScanTest", "an alias may be another entry's host name"),
     # --- the terminal ----------------------------------------------------------------------------
     Fault("terminal", "src/host/terminal/terminal.cpp",
