@@ -65,6 +65,13 @@ std::string dos_upper(std::string_view text) {
     return out;
 }
 
+void put_dos_upper(ShortName& out, std::string_view name) {
+    const std::size_t n = std::min(name.size(), sizeof out.text - 1);
+    for (std::size_t k = 0; k < n; ++k)
+        out.text[k] = upper(name[k]);
+    out.text[n] = '\0';
+}
+
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
@@ -107,12 +114,6 @@ std::size_t alias_part(std::string_view text, std::size_t limit, char* out) {
     return size;
 }
 
-void put_upper(ShortName& out, std::string_view name) {
-    const std::size_t n = std::min(name.size(), sizeof out.text - 1);
-    for (std::size_t k = 0; k < n; ++k)
-        out.text[k] = upper(name[k]);
-    out.text[n] = '\0';
-}
 
 // Up to sixteen bytes of a name held as two words, zero-padded: names and keys here never hold
 // a zero byte, so equal words mean equal names.
@@ -234,7 +235,7 @@ bool show_valid_names(const std::vector<std::string_view>& host_names, std::vect
     const std::size_t n = host_names.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (is_dos_name(host_names[i])) {
-            put_upper(shown[i], host_names[i]);
+            put_dos_upper(shown[i], host_names[i]);
             kept.push_back(static_cast<std::uint32_t>(i));
         }
     }

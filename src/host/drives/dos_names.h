@@ -28,6 +28,9 @@ struct ShortName {
     std::string_view view() const { return text; }
 };
 
+// `name` (at most 12 characters are kept) as DOS shows a valid 8.3 name: ASCII upper case.
+void put_dos_upper(ShortName& out, std::string_view name);
+
 // The name DOS shows for each host name of one directory, in the order given. `host_names`
 // must be sorted in byte order (the order aliases are counted in). A valid 8.3 name is shown
 // upper-cased unless another name of the directory equals it but for case; every other name

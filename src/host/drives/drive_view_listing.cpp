@@ -38,14 +38,6 @@ struct RawNames {
     }
 };
 
-// A valid 8.3 name as DOS shows it: upper-cased.
-void put_upper(ShortName& out, std::string_view name) {
-    const std::size_t n = std::min(name.size(), sizeof out.text - 1);
-    for (std::size_t k = 0; k < n; ++k)
-        out.text[k] = (name[k] >= 'a' && name[k] <= 'z') ? static_cast<char>(name[k] - 'a' + 'A') : name[k];
-    out.text[n] = '\0';
-}
-
 bool is_dot_or_dot_dot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -147,7 +139,7 @@ bool plain_names_only(RawNames& raw) {
     shown.clear();
     for (std::size_t k = 0; k < raw.directories.size(); ++k) {
         if (!is_dos_name(raw.directory(k))) return false;
-        put_upper(shown.emplace_back(), raw.directory(k));
+        put_dos_upper(shown.emplace_back(), raw.directory(k));
     }
     const auto by_name = [](const ShortName& a, const ShortName& b) { return a.view() < b.view(); };
     const auto same_name = [](const ShortName& a, const ShortName& b) { return a.view() == b.view(); };
@@ -155,12 +147,11 @@ bool plain_names_only(RawNames& raw) {
     if (std::adjacent_find(shown.begin(), shown.end(), same_name) != shown.end()) return false;
     std::vector<int>& seen = raw.seen;
     seen.assign(shown.size(), 0);
-    char upper[13];
+    ShortName upper;
     for (const std::string_view name : raw.all) {
         if (name.size() > 12) continue;
-        for (std::size_t k = 0; k < name.size(); ++k)
-            upper[k] = (name[k] >= 'a' && name[k] <= 'z') ? static_cast<char>(name[k] - 'a' + 'A') : name[k];
-        const std::string_view key(upper, name.size());
+        put_dos_upper(upper, name);
+        const std::string_view key = upper.view();
         const auto it = std::lower_bound(shown.begin(), shown.end(), key,
                                          [](const ShortName& a, std::string_view b) { return a.view() < b; });
         if (it == shown.end() || it->view() != key || !is_dos_name(name)) continue;
@@ -230,7 +221,7 @@ bool read_listing(int fd, Listing& out, ListingRead& how) {
         host_at += s->host_length;
         ShortName dos;
         if (plain) {
-            put_upper(dos, host);
+            put_dos_upper(dos, host);
         } else {
             const auto at = std::lower_bound(raw.all.begin(), raw.all.end(), host);
             dos = all_shown[static_cast<std::size_t>(at - raw.all.begin())];
