@@ -28,7 +28,8 @@ struct RawNames {
     std::vector<std::uint64_t> inodes;         // the subdirectories' inode numbers
     std::vector<std::string_view> all;         // every name but "." and ".."
     std::string all_text;                      // where `all` points when the entries took more reads
-    std::size_t entries = 0, entries_text = 0; // how many names the first read met, and their length
+    // How many names the first read met, and at most how many bytes they take with a NUL each.
+    std::size_t entries = 0, entries_text = 0;
     // Room kept from one directory to the next, so a small one costs no allocation here.
     std::vector<std::uint32_t> order;
     std::vector<ShortName> sorted_shown, all_shown;
@@ -88,7 +89,7 @@ bool read_raw_names(int fd, RawNames& raw, ListingRead& how) {
     const bool read = for_each_entry(fd, how, reads, last_got, [&](const dirent64& d) {
         const char* name = d.d_name;
         ++raw.entries;
-        raw.entries_text += std::strlen(name) + 1;
+        raw.entries_text += d.d_reclen - offsetof(dirent64, d_name); // the name, its NUL and padding
         // A leading dot hides a directory; a link to one is not part of the drive.
         if (name[0] == '.') return;
         bool directory = d.d_type == DT_DIR;
@@ -203,8 +204,8 @@ bool read_listing(int fd, Listing& out, ListingRead& how) {
         std::sort(raw.all.begin(), raw.all.end());
         dos_names_for(raw.all, all_shown);
     }
-    std::size_t names = 0;
-    for (const auto& d : raw.directories) names += d.second;
+    std::size_t names = 0; // each closed by a NUL, so it can be opened as it lies
+    for (const auto& d : raw.directories) names += d.second + 1;
     out.block.reset(new std::byte[records_at + order.size() * sizeof(Subdirectory) + names]);
     const auto count = static_cast<std::uint32_t>(order.size());
     std::memcpy(out.block.get(), &count, sizeof count);
@@ -218,7 +219,8 @@ bool read_listing(int fd, Listing& out, ListingRead& how) {
         s->host_at = host_at;
         s->host_length = static_cast<std::uint32_t>(host.size());
         std::memcpy(text + host_at, host.data(), host.size());
-        host_at += s->host_length;
+        text[host_at + host.size()] = '\0';
+        host_at += s->host_length + 1;
         ShortName dos;
         if (plain) {
             put_dos_upper(dos, host);
@@ -235,9 +237,8 @@ const Subdirectory& Listing::operator[](std::uint32_t k) const {
     return std::launder(reinterpret_cast<const Subdirectory*>(block.get() + records_at))[k];
 }
 
-std::string Listing::host(const Subdirectory& s) const {
-    const char* text = reinterpret_cast<const char*>(&(*this)[0] + size());
-    return std::string(text + s.host_at, s.host_length);
+const char* Listing::host(const Subdirectory& s) const {
+    return reinterpret_cast<const char*>(&(*this)[0] + size()) + s.host_at;
 }
 
 } // namespace quorel

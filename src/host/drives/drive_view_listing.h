@@ -23,8 +23,9 @@ struct Subdirectory {
 };
 
 // The subdirectories of one directory in find's order (host-name byte order), in one
-// allocation: their count, the records, then their host names one after another. A walk holds
-// one for each directory it has read and not left yet, so it costs no more than that.
+// allocation: their count, the records, then their host names one after another, each closed
+// by a NUL. A walk holds one for each directory it has read and not left yet, so it costs no
+// more than that.
 struct Listing {
     std::unique_ptr<std::byte[]> block;
     std::uint32_t size() const {
@@ -34,7 +35,7 @@ struct Listing {
     }
     bool empty() const { return size() == 0; }
     const Subdirectory& operator[](std::uint32_t k) const;
-    std::string host(const Subdirectory& s) const;
+    const char* host(const Subdirectory& s) const; // NUL-ended
 };
 
 // How a directory is read on file systems that fill each read as far as the buffer allows.

@@ -146,8 +146,8 @@ private:
     // still leads to the directory `inode` is seen from the "." entry once it is read
     // (`check_self`). The descriptor, with `c` and `listed` set, when it belongs to the tree;
     // -1 with errno 0 when it is hidden or system; -1 with errno set when it cannot be opened.
-    int open_on_device(int parent, const std::string& name, ino_t inode, Checked& c, bool& listed, bool& check_self) {
-        int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int open_on_device(int parent, const char* name, ino_t inode, Checked& c, bool& listed, bool& check_self) {
+        int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return -1;
         ++open_;
         if (stored_bits_ && hidden_or_system(read_stored_bits_of(fd))) {
@@ -167,7 +167,7 @@ private:
     // holds no subdirectory as its link count shows (then it is looked at beneath its parent
     // alone). `c.inode` is what the directory's "." entry must give once read, when
     // `check_self` is set.
-    int open_checked(int parent, const Subdirectory& sub, const std::string& name, Checked& c, bool& listed,
+    int open_checked(int parent, const Subdirectory& sub, const char* name, Checked& c, bool& listed,
                      bool& check_self) {
         listed = false;
         check_self = false;
@@ -180,12 +180,12 @@ private:
         }
         if (exact_links_) {
             // Another mount shows its own device here, as the name leads into it.
-            if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
                 st.st_dev != device_)
                 return -1;
             if (st.st_nlink == 2) {
                 std::optional<std::uint8_t> bits{0};
-                if (stored_bits_) bits = read_stored_bits_at(parent, name.c_str(), false);
+                if (stored_bits_) bits = read_stored_bits_at(parent, name, false);
                 if (bits) {
                     if (hidden_or_system(*bits)) return -1;
                     c.inode = st.st_ino;
@@ -196,7 +196,7 @@ private:
             const int fd = open_on_device(parent, name, st.st_ino, c, listed, check_self);
             if (fd >= 0 || errno == 0) return fd;
         }
-        int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             ++open_;
             if (::fstat(fd, &st) != 0 || st.st_dev != device_ || (stored_bits_ && hidden_or_system(read_stored_bits_of(fd)))) {
@@ -206,7 +206,7 @@ private:
         } else {
             if (errno != EACCES) return -1;
             // Not readable, yet its parent lists it, as find does.
-            const int path_fd = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int path_fd = ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (path_fd < 0) return -1;
             std::uint8_t bits = 0;
             const bool stat_ok = ::fstat(path_fd, &st) == 0;
@@ -285,7 +285,7 @@ private:
         while (frames_[base].fd < 0) {
             const Frame& parent = frames_[base - 1];
             const Checked& entered = parent.children[parent.next - 1];
-            path = parent.listing.host(parent.listing[entered.from]) + "/" + path;
+            path = std::string(parent.listing.host(parent.listing[entered.from])) + "/" + path;
             --base;
         }
         int fd = open_directory_beneath(frames_[base].fd, path.c_str(), O_RDONLY);
