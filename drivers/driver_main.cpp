@@ -8,7 +8,6 @@
 #include "drivers/lib/stop_signals.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,8 +19,7 @@ int main(int argc, char** argv) {
     if (name == "DSZ") return run_dsz(args);
     if (name == "PCKERMIT") return run_pckermit(args);
     // The name is whatever the program was run as: shown only made harmless.
-    const std::string shown =
-        safe_text(name, locale_text_encoding(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")), '_');
+    const std::string shown = safe_text(name, encoding_of_locale(), '_');
     std::fprintf(stderr, "quorel driver: run it as DSZ or PCKERMIT, not as %s\n", shown.c_str());
     return 1;
 }

@@ -24,10 +24,6 @@ std::string environment_value(const char* name) {
     return value ? value : "";
 }
 
-TextEncoding encoding_of_locale() {
-    return locale_text_encoding(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-}
-
 int progress_descriptor() {
     const int fd = ProgressWriter::descriptor_of(std::getenv(progress_variable));
     if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC); // the tools never write to it
@@ -41,6 +37,10 @@ bool same_directory(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+TextEncoding encoding_of_locale() {
+    return locale_text_encoding(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+}
 
 DriverRun::DriverRun(std::string driver)
     : text(environment_value(messages_variable), encoding_of_locale()),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "contract/progress_record.h"
+#include "contract/safe_text.h"
 #include "drivers/lib/driver_report.h"
 #include "drivers/lib/receive_directory.h"
 #include "drivers/lib/tool_run.h"
@@ -22,6 +23,9 @@ namespace quorel {
 
 // Seconds without a byte from the line after which the progress shows the line as silent.
 inline constexpr unsigned silent_phase_after_s = 5;
+
+// The encoding of the driver's locale, as its environment names it.
+TextEncoding encoding_of_locale();
 
 // The reports of one run, as the environment asks for them.
 struct DriverRun {
