@@ -235,11 +235,14 @@ e2e_wait_signals_taken() {
 }
 
 # Waits until process PID has ended, for at most SECONDS (default 5); kills it and fails
-# naming WHAT when it is still running then.
+# naming WHAT when it is still running then. A zombie has ended, and a number that another
+# process has been given since is neither waited for nor killed.
 e2e_expect_gone() {
-    local pid="$1" what="$2" seconds="${3:-5}" i
+    local pid="$1" what="$2" seconds="${3:-5}" started i
+    started="$(e2e_process_start "$pid")"
+    [ -n "$started" ] || return 0
     for ((i = 0; i < seconds * 10; i++)); do
-        kill -0 "$pid" 2>/dev/null || return 0
+        e2e_process_ended "$pid" "$started" && return 0
         sleep 0.1
     done
     kill -KILL "$pid" 2>/dev/null || true
