@@ -160,12 +160,9 @@ e2e_stop_server() {
 # (its descriptors, the server's socket among them, closed): with the start, a process id
 # given again to another process is not taken for the one that was meant.
 e2e_process_start() {
-    local stat
     local -a fields
-    stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
-    stat="${stat##*) }"
-    read -r -a fields <<<"$stat"
-    [ "${fields[0]}" != Z ] || return 0
+    read -r -a fields <<<"$(process_stat "$1")"
+    [ "${fields[0]:-Z}" != Z ] || return 0
     echo "${fields[19]}"
 }
 
