@@ -7,6 +7,7 @@
 #   peer_start DIR CMD...   runs CMD in DIR in the background on the peer end, bounded by a
 #                           timeout; a C-Kermit CMD names the line as -l 3
 #   peer_wait               waits for it and sets peer_status
+#   peer_stop [SIGNAL]      ends a peer left waiting, and the tool under it, then peer_wait
 #   PEER_BYTES_PER_SECOND   when set, what an lrzsz peer sends reaches the line at that rate
 #
 # Both ends stay open in this shell (descriptors 7 and 8) for the whole test, as Quorel keeps
@@ -109,6 +110,15 @@ peer_through_pipe() {
 peer_wait() {
     peer_status=0
     wait "$peer_pid" || peer_status=$?
+}
+
+# Sends SIGNAL (default TERM) to the peer and to its children while the peer is still this
+# shell's running child, then collects it.
+peer_stop() {
+    if own_child "$peer_pid"; then
+        kill -"${1:-TERM}" $(ps -o pid= --ppid "$peer_pid") "$peer_pid" 2>/dev/null || true
+    fi
+    peer_wait
 }
 
 line_pair_cleanup() {

@@ -5,8 +5,7 @@
 #   send_tagged_batch MENU_KEY DRIVER_LINE PEER_CMD...
 #     MENU_KEY     the protocol's key in the menu of "ihc" (a ZModem, b YModem, c Kermit)
 #     DRIVER_LINE  the launch screen's command line, up to the list argument
-#     PEER_CMD     the receiving peer, run in the peer's directory; PEER_LINE in it stands for
-#                  the peer's end of the line
+#     PEER_CMD     the receiving peer, run in the peer's directory (as peer_start runs it)
 # Each tagged file must arrive byte for byte, the untagged one not at all, and Transfer
 # Complete must list each of the three as sent.
 source "$(dirname -- "${BASH_SOURCE[0]}")/quorel_line.bash"
@@ -22,7 +21,6 @@ send_tagged_batch() {
     local key=$1 driver_line=$2
     shift 2
     transfer_setup ihc 'C:\UP' 'C:\DL'
-    local peer=("${@/#PEER_LINE/$E2E_DIR/line/peer}")
     mkdir -p "$E2E_DIR/c/UP" "$E2E_DIR/c/DL" "$E2E_DIR/peer/got" "$E2E_DIR/tmp"
     head -c 150000 /dev/urandom >"$E2E_DIR/c/UP/ALPHA.BIN"
     head -c 40000 /dev/urandom >"$E2E_DIR/c/UP/BETA.BIN"
@@ -51,7 +49,7 @@ send_tagged_batch() {
     [ "$marks" = "♦♦♦ " ] || e2e_fail "the marks of the four lines are \"$marks\""
     e2e_keys Enter
     e2e_wait_for "$driver_line @Z:\\PICKED.LST"
-    peer_start "$E2E_DIR/peer/got" "${peer[@]}"
+    peer_start "$E2E_DIR/peer/got" "$@"
     expect_transfer_complete 120
     expect_row_like 14 "$(file_result_regex 'ALPHA.BIN' 150000 sent)"
     expect_row_like 15 "$(file_result_regex 'BETA.BIN' 40000 sent)"

@@ -63,12 +63,6 @@ leftover_processes() {
     done
 }
 
-# Ends a sender that a refusal left waiting, and collects it.
-peer_stop() {
-    if own_child "$peer_pid"; then kill $(ps -o pid= --ppid "$peer_pid" || true) "$peer_pid" 2>/dev/null || true; fi
-    peer_wait
-}
-
 # round KEY LETTER SENDER...: one download with protocol KEY of the batch sent by SENDER.
 round() {
     local key=$1 letter=$2

@@ -28,12 +28,6 @@ run_old_receiver() {
     (cd -- "$dir" && timeout --kill-after=5 60 "$@" <"$QUOREL_COM1" >"$QUOREL_COM1" 2>/dev/null) 7>&- 8>&-
 }
 
-# Ends a sender that the receiver's refusal left waiting, and collects it.
-peer_stop() {
-    if own_child "$peer_pid"; then kill $(ps -o pid= --ppid "$peer_pid") "$peer_pid" 2>/dev/null; fi
-    peer_wait
-}
-
 # A download directory as Quorel's working directory in local mode: the DSZ driver linked in
 # (its link's target stands in for the driver), quorel.cfg, and a link pointing outside.
 fresh_drive() {

@@ -136,8 +136,7 @@ if mount -t tmpfs -o size=2m quorel-test "$small" 2>/dev/null; then
     expect_eq "disk full: the driver ended within 5 s of it" yes "$(wait_gone "$driver_pid" 5000 && echo yes)"
     expect_eq "disk full: the first cause" "DSZ: the disk is full" "$(cat "$QUOREL_NOTE" 2>/dev/null)"
     expect_eq "disk full: nothing left on the drive" "" "$(ls -A "$small")"
-    if own_child "$peer_pid"; then kill $(ps -o pid= --ppid "$peer_pid") "$peer_pid" 2>/dev/null; fi
-    peer_wait
+    peer_stop
     rm -f -- "$scratch/peer/endless.bin"
     umount "$small"
 else

@@ -149,7 +149,7 @@ for ((i = 0; i < 600; i++)); do
     sleep 0.01
 done
 # The sending C-Kermit itself (the peer runs it under timeout), as a line that drops.
-if own_child "$peer_pid"; then kill -KILL $(ps -o pid= --ppid "$peer_pid") "$peer_pid"; fi
+peer_stop KILL
 # and the user's Ctrl-C, so the receiver does not wait out its retries.
 sleep 1
 for pid in $(descendants "$driver_pid"); do
@@ -157,7 +157,6 @@ for pid in $(descendants "$driver_pid"); do
 done
 wait "$driver_pid"
 expect_eq "cut short: failed" 1 "$([ $? -ne 0 ] && echo 1)"
-peer_wait
 expect_eq "cut short: the old file stays" "the old file" "$(cat "$drive/DL/GOT.BIN")"
 expect_eq "cut short: nothing else in the download directory" "GOT.BIN" "$(ls -A "$drive/DL")"
 expect_eq "cut short: logged as failed" "E" "$(cut -c1 "$DSZLOG" | sort -u)"

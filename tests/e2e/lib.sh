@@ -160,12 +160,9 @@ e2e_stop_server() {
 # (its descriptors, the server's socket among them, closed): with the start, a process id
 # given again to another process is not taken for the one that was meant.
 e2e_process_start() {
-    local stat
     local -a fields
-    stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
-    stat="${stat##*) }"
-    read -r -a fields <<<"$stat"
-    [ "${fields[0]}" != Z ] || return 0
+    read -r -a fields <<<"$(process_stat "$1")"
+    [ "${fields[0]:-Z}" != Z ] || return 0
     echo "${fields[19]}"
 }
 
@@ -235,11 +232,14 @@ e2e_wait_signals_taken() {
 }
 
 # Waits until process PID has ended, for at most SECONDS (default 5); kills it and fails
-# naming WHAT when it is still running then.
+# naming WHAT when it is still running then. A zombie has ended, and a number that another
+# process has been given since is neither waited for nor killed.
 e2e_expect_gone() {
-    local pid="$1" what="$2" seconds="${3:-5}" i
+    local pid="$1" what="$2" seconds="${3:-5}" started i
+    started="$(e2e_process_start "$pid")"
+    [ -n "$started" ] || return 0
     for ((i = 0; i < seconds * 10; i++)); do
-        kill -0 "$pid" 2>/dev/null || return 0
+        e2e_process_ended "$pid" "$started" && return 0
         sleep 0.1
     done
     kill -KILL "$pid" 2>/dev/null || true
