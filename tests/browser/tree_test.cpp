@@ -372,6 +372,80 @@ TEST_F(TreeScanTest, TheWalkLeavesNoDescriptorOpenHoweverItEnds) {
     EXPECT_EQ(open_descriptors(), before) << "after want of memory";
 }
 
+// Helper threads from the first directory on, four threads whatever the machine's cores; the
+// default again afterwards.
+struct HelpersAtOnce {
+    HelpersAtOnce() { set_walk_helpers(WalkHelpers{0, 1, 4}); }
+    ~HelpersAtOnce() { set_walk_helpers(std::nullopt); }
+    HelpersAtOnce(const HelpersAtOnce&) = delete;
+    HelpersAtOnce& operator=(const HelpersAtOnce&) = delete;
+};
+
+// Subtrees handed from thread to thread land under the right parents, each directory once, in
+// the same order as one thread reads them: wide directories, chains deeper than the walk keeps
+// open, hidden and system ones, aliases, links.
+TEST_F(TreeScanTest, HelperThreadsReadTheSameTreeAsOneThread) {
+    for (int i = 0; i < 24; ++i) {
+        const std::string top = "top" + std::to_string(i);
+        make_dirs({(top + "/a/b/c/d").c_str(), (top + "/long name " + std::to_string(i) + "/x").c_str(),
+                   (top + "/.hidden/under").c_str()});
+        for (int k = 0; k < 12; ++k) make_dirs({(top + "/w" + std::to_string(k) + "/s").c_str()});
+    }
+    fs::path chain = c("top3/a");
+    for (int level = 0; level < 300; ++level) chain /= "C";
+    fs::create_directories(chain);
+    for (int i = 0; i < 200; ++i) make_dirs({("wide/W" + std::to_string(i) + "/S/T").c_str()});
+    make_dirs({"hidebit/in", "sysbit/in"});
+    write_stored_bits(c("hidebit").string(), dos_attr::hidden);
+    write_stored_bits(c("sysbit").string(), dos_attr::system);
+    fs::create_directory_symlink(c("top1"), c("top2/linked"));
+
+    DirectoryTree alone;
+    ASSERT_EQ(read_tree(scenario.dos(), alone), TreeScan::complete);
+    const std::vector<std::string> expected = lines_of(alone);
+    ASSERT_GT(expected.size(), 1000u);
+    HelpersAtOnce helpers;
+    for (int run = 0; run < 5; ++run) {
+        DirectoryTree shared;
+        ASSERT_EQ(read_tree(scenario.dos(), shared), TreeScan::complete);
+        EXPECT_EQ(shared.directory_count, alone.directory_count) << "run " << run;
+        ASSERT_EQ(lines_of(shared), expected) << "run " << run;
+    }
+}
+
+// A walk that says stop after so many directories found, and counts what it is handed after.
+struct StoppingWalk final : DirectoryWalk {
+    int left;
+    int after_stop = 0;
+    explicit StoppingWalk(int calls) : left(calls) {}
+    bool found(void*, const std::vector<std::string_view>& names, std::vector<void*>& tags) override {
+        if (left < 0) ++after_stop;
+        tags.assign(names.size(), nullptr);
+        return left-- > 0;
+    }
+};
+
+// However the walk ends while helpers walk beside it (a stop, want of memory in one of them),
+// nothing is handed on after, every thread is joined and no descriptor stays open.
+TEST_F(TreeScanTest, AWalkWithHelpersEndsWholeHoweverItEnds) {
+    for (int i = 0; i < 40; ++i) make_dirs({("d" + std::to_string(i) + "/a/b/c").c_str(), ("d" + std::to_string(i) + "/e/f").c_str()});
+    scenario.dos();
+    const std::size_t before = open_descriptors();
+    HelpersAtOnce helpers;
+    for (int calls : {3, 30, 90}) {
+        StoppingWalk stopping(calls);
+        EXPECT_EQ(scenario.dos().walk_directories(stopping), dos_error::none);
+        EXPECT_EQ(stopping.after_stop, 0) << "after " << calls;
+        EXPECT_EQ(open_descriptors(), before) << "after a stop at " << calls;
+        ThrowingWalk throwing(calls);
+        EXPECT_THROW(scenario.dos().walk_directories(throwing), std::bad_alloc);
+        EXPECT_EQ(open_descriptors(), before) << "after want of memory at " << calls;
+    }
+    DirectoryTree tree;
+    ASSERT_EQ(read_tree(scenario.dos(), tree), TreeScan::complete);
+    EXPECT_EQ(tree.directory_count, 241u);
+}
+
 using FileScanTest = BrowserTest;
 
 TEST_F(FileScanTest, TotalsCountWholeClustersAndTrueSizes) {

@@ -4,21 +4,30 @@
 #include "host/drives/drive_view_listing.h"
 #include "host/drives/dos_attributes.h"
 #include "host/drives/mount_points.h"
+#include "host/drives/signals_blocked.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace quorel {
@@ -60,6 +69,11 @@ constexpr int directories_between_trims = 32;
 // Past this many subdirectories, the room their names took is given back once they are handed on.
 constexpr std::size_t small_directory = 64;
 
+// A smaller descriptor allowance than this is not shared out: the walk stays on one thread.
+constexpr int least_budget_for_helpers = 64;
+// How long the thread that draws waits for a subtree before it looks at the screen again.
+constexpr auto screen_look = std::chrono::milliseconds(20);
+
 // A subdirectory of the tree that has subdirectories of its own, read, not entered yet. A
 // wide directory holds one for each of those while the walk is beneath it; its other
 // subdirectories cost nothing once their names are handed on.
@@ -79,33 +93,128 @@ struct Frame {
     std::size_t next = 0;
 };
 
+// What every thread of one walk shares: the drive, the tree (one writer at a time), and the
+// subtrees a busy thread hands on to one that waits.
+struct WalkShared {
+    WalkShared(const DriveView& d, int drive_number, bool stored, DirectoryWalk& w, const std::function<void()>& b)
+        : drives(d), drive(drive_number), device(d.root_device(drive_number)), stored_bits(stored),
+          filesystem(filesystem_type(d.root(drive_number))), exact_links(directory_links_exact(filesystem)), walk(w),
+          between(b), budget(descriptor_budget()) {
+        if (exact_links) mount_points = mount_point_inodes(d.root(drive_number), device);
+    }
+    ~WalkShared() {
+        for (Checked& c : handed_on)
+            if (c.fd >= 0) ::close(c.fd);
+    }
+    WalkShared(const WalkShared&) = delete;
+    WalkShared& operator=(const WalkShared&) = delete;
+
+    const DriveView& drives;
+    const int drive;
+    const dev_t device;
+    const bool stored_bits;
+    const long filesystem;
+    const bool exact_links;
+    std::vector<std::uint64_t> mount_points;
+    DirectoryWalk& walk;
+    const std::function<void()>& between;
+    const Budget budget;
+    std::atomic<int> open{0}; // descriptors the walk holds, in every thread
+
+    std::mutex tree; // `walk.found` and `between` run one at a time
+    std::atomic<std::size_t> found{0}; // directories handed to the walk, counted under `tree`
+
+    std::mutex work; // guards the members below
+    std::condition_variable work_changed;
+    std::vector<Checked> handed_on; // taken last first
+    int threads = 1;                // walking, or waiting for a subtree
+    int waiting = 0;
+    std::exception_ptr failure; // what ended a helper, given on to the caller
+    // Read without the lock on the way: a thread waits with nothing handed on, or the walk ends.
+    std::atomic<bool> wanted{false};
+    std::atomic<bool> stopped{false};
+
+    // Under `work`.
+    void note_wanted() { wanted.store(waiting > static_cast<int>(handed_on.size()), std::memory_order_relaxed); }
+    void stop() {
+        {
+            std::lock_guard<std::mutex> hold(work);
+            stopped = true;
+        }
+        work_changed.notify_all();
+    }
+};
+
 class Walker {
 public:
-    Walker(const DriveView& drives, int drive, bool stored_bits, DirectoryWalk& walk,
-           const std::function<void()>& between)
-        : drives_(drives), drive_(drive), device_(drives.root_device(drive)), stored_bits_(stored_bits),
-          filesystem_(filesystem_type(drives.root(drive))), exact_links_(directory_links_exact(filesystem_)),
-          walk_(walk), between_(between), budget_(descriptor_budget()) {
-        how_.one_short_read_ends = directory_reads_fill_buffer(filesystem_);
-        if (exact_links_) mount_points_ = mount_point_inodes(drives.root(drive), device_);
+    // `leads`: the caller's own thread, the one that draws (`between`).
+    Walker(WalkShared& shared, bool leads) : shared_(shared), leads_(leads) {
+        how_.one_short_read_ends = directory_reads_fill_buffer(shared.filesystem);
     }
     ~Walker() {
         for (Frame& f : frames_) close_frame(f);
     }
+    Walker(const Walker&) = delete;
+    Walker& operator=(const Walker&) = delete;
 
-    // Frames stand in `frames_` from the moment they hold a descriptor, so the walker closes
-    // them however the walk ends (a stop, or want of memory in the browser).
-    void run() {
-        if (between_) between_(); // the screen as it stands when the walk starts
+    // The lead's part: the root, then the subtrees handed on, until every thread waits.
+    // `add_helper` is asked for one more helper as the walk grows, from `helpers.before`
+    // directories found on; false when no more will come.
+    void lead(const WalkHelpers& helpers, const std::function<bool()>& add_helper) {
+        add_helper_ = &add_helper;
+        next_helper_at_ = helpers.before;
+        per_helper_ = std::max<std::size_t>(helpers.per_helper, 1);
+        tick(); // the screen as it stands when the walk starts
         frames_.emplace_back();
         Frame& root = frames_.back();
-        root.fd = ::open(drives_.root(drive_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        root.fd = ::open(shared_.drives.root(shared_.drive).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (root.fd >= 0) {
-            ++open_;
+            opened();
             read_listing(root.fd, root.listing);
         }
-        if (!enter(root, nullptr, true)) return;
+        if (!enter(root, nullptr, true) || !walk_frames()) return shared_.stop();
+        help();
+    }
+
+    // Walks each subtree handed on until every thread waits or the walk is stopped.
+    void help() {
+        for (std::optional<Checked> subtree; (subtree = take());) {
+            frames_.emplace_back();
+            Frame& top = frames_.back();
+            top.fd = subtree->fd;
+            top.listing = std::move(subtree->listing);
+            if (top.fd < 0) top.listing = Listing{};
+            if (!enter(top, subtree->tag, true) || !walk_frames()) return shared_.stop();
+        }
+    }
+
+private:
+    void opened() { shared_.open.fetch_add(1, std::memory_order_relaxed); }
+    int open_count() const { return shared_.open.load(std::memory_order_relaxed); }
+    void close_fd(int& fd) {
+        if (fd < 0) return;
+        ::close(fd);
+        fd = -1;
+        shared_.open.fetch_sub(1, std::memory_order_relaxed);
+    }
+    void close_frame(Frame& f) {
+        close_fd(f.fd);
+        for (Checked& c : f.children) close_fd(c.fd);
+    }
+
+    // The drawing thread looks at the screen and the keys; the tree is not being changed.
+    void tick() {
+        if (!leads_ || !shared_.between) return;
+        std::lock_guard<std::mutex> hold(shared_.tree);
+        shared_.between();
+    }
+
+    // Depth first through the frames standing, down to the first one. False when the walk
+    // was stopped here; true when it ended or another thread stopped it.
+    bool walk_frames() {
         while (!frames_.empty()) {
+            if (shared_.stopped.load(std::memory_order_relaxed)) return true;
+            if (shared_.wanted.load(std::memory_order_relaxed)) hand_on();
             Frame& top = frames_.back();
             if (top.next == top.children.size()) {
                 close_frame(top);
@@ -121,25 +230,74 @@ public:
             Checked& child = top.children[top.next++];
             Frame frame;
             frame.listing = std::move(child.listing);
-            frame.fd = child.fd >= 0 ? child.fd : open_again(child);
+            frame.fd = child.fd >= 0 ? child.fd : open_again(frames_.size() - 1, child);
             child.fd = -1;
             if (frame.fd < 0) frame.listing = Listing{}; // gone meanwhile: no subdirectories
             void* const tag = child.tag;
             frames_.push_back(std::move(frame));
-            if (!enter(frames_.back(), tag, false)) return;
+            if (!enter(frames_.back(), tag, false)) return false;
+            if (add_helper_ && shared_.found.load(std::memory_order_relaxed) >= next_helper_at_) {
+                next_helper_at_ += per_helper_;
+                if (!(*add_helper_)()) add_helper_ = nullptr;
+            }
+        }
+        return true;
+    }
+
+    // The last subtree still to walk beneath the highest directory that has one, likely the
+    // largest left, goes to a thread that waits. It goes open, as no path leads to it there.
+    void hand_on() {
+        for (std::size_t at = 0; at < frames_.size(); ++at) {
+            Frame& f = frames_[at];
+            if (f.next == f.children.size()) continue;
+            Checked c = std::move(f.children.back());
+            f.children.pop_back();
+            if (c.fd < 0) c.fd = open_again(at, c);
+            if (c.fd < 0) c.listing = Listing{};
+            {
+                std::lock_guard<std::mutex> hold(shared_.work);
+                try {
+                    shared_.handed_on.push_back(std::move(c));
+                } catch (...) {
+                    close_fd(c.fd);
+                    throw;
+                }
+                shared_.note_wanted();
+            }
+            shared_.work_changed.notify_one();
+            return;
         }
     }
 
-private:
-    void close_fd(int& fd) {
-        if (fd < 0) return;
-        ::close(fd);
-        fd = -1;
-        --open_;
-    }
-    void close_frame(Frame& f) {
-        close_fd(f.fd);
-        for (Checked& c : f.children) close_fd(c.fd);
+    // The next subtree handed on; nothing when every thread waits (the walk is done) or the
+    // walk was stopped. The drawing thread keeps looking at the screen while it waits.
+    std::optional<Checked> take() {
+        std::unique_lock<std::mutex> hold(shared_.work);
+        ++shared_.waiting;
+        for (;;) {
+            if (shared_.stopped) return std::nullopt;
+            if (!shared_.handed_on.empty()) {
+                Checked c = std::move(shared_.handed_on.back());
+                shared_.handed_on.pop_back();
+                --shared_.waiting;
+                shared_.note_wanted();
+                return c;
+            }
+            if (shared_.waiting == shared_.threads) { // this thread stays counted as waiting: done
+                shared_.wanted.store(false, std::memory_order_relaxed);
+                shared_.work_changed.notify_all();
+                return std::nullopt;
+            }
+            shared_.note_wanted();
+            if (!leads_) {
+                shared_.work_changed.wait(hold);
+                continue;
+            }
+            shared_.work_changed.wait_for(hold, screen_look);
+            hold.unlock();
+            tick();
+            hold.lock();
+        }
     }
 
     // Opens `name` beneath `parent`, a directory whose device is known already: that the name
@@ -149,8 +307,8 @@ private:
     int open_on_device(int parent, const char* name, ino_t inode, Checked& c, bool& listed, bool& check_self) {
         int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return -1;
-        ++open_;
-        if (stored_bits_ && hidden_or_system(read_stored_bits_of(fd))) {
+        opened();
+        if (shared_.stored_bits && hidden_or_system(read_stored_bits_of(fd))) {
             close_fd(fd);
             errno = 0;
             return -1;
@@ -172,20 +330,21 @@ private:
         listed = false;
         check_self = false;
         struct stat st;
+        const auto& mounts = shared_.mount_points;
         // After a directory with subdirectories, its next sibling likely has some too: opened at
         // once, no look at its links first. The mounts known are looked at first all the same.
-        if (exact_links_ && !last_was_leaf_ && !std::binary_search(mount_points_.begin(), mount_points_.end(), sub.inode)) {
+        if (shared_.exact_links && !last_was_leaf_ && !std::binary_search(mounts.begin(), mounts.end(), sub.inode)) {
             const int fd = open_on_device(parent, name, sub.inode, c, listed, check_self);
             if (fd >= 0 || errno != EACCES) return fd; // shown, hidden, gone, a link, or not a directory
         }
-        if (exact_links_) {
+        if (shared_.exact_links) {
             // Another mount shows its own device here, as the name leads into it.
             if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-                st.st_dev != device_)
+                st.st_dev != shared_.device)
                 return -1;
             if (st.st_nlink == 2) {
                 std::optional<std::uint8_t> bits{0};
-                if (stored_bits_) bits = read_stored_bits_at(parent, name, false);
+                if (shared_.stored_bits) bits = read_stored_bits_at(parent, name, false);
                 if (bits) {
                     if (hidden_or_system(*bits)) return -1;
                     c.inode = st.st_ino;
@@ -198,8 +357,9 @@ private:
         }
         int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
-            ++open_;
-            if (::fstat(fd, &st) != 0 || st.st_dev != device_ || (stored_bits_ && hidden_or_system(read_stored_bits_of(fd)))) {
+            opened();
+            if (::fstat(fd, &st) != 0 || st.st_dev != shared_.device ||
+                (shared_.stored_bits && hidden_or_system(read_stored_bits_of(fd)))) {
                 close_fd(fd);
                 return -1;
             }
@@ -210,9 +370,9 @@ private:
             if (path_fd < 0) return -1;
             std::uint8_t bits = 0;
             const bool stat_ok = ::fstat(path_fd, &st) == 0;
-            if (stat_ok && stored_bits_) bits = read_stored_bits("/proc/self/fd/" + std::to_string(path_fd), true);
+            if (stat_ok && shared_.stored_bits) bits = read_stored_bits("/proc/self/fd/" + std::to_string(path_fd), true);
             ::close(path_fd);
-            if (!stat_ok || st.st_dev != device_ || hidden_or_system(bits)) return -1;
+            if (!stat_ok || st.st_dev != shared_.device || hidden_or_system(bits)) return -1;
         }
         c.inode = st.st_ino;
         listed = true;
@@ -223,7 +383,7 @@ private:
     // the drive's device all the same (it was renamed in meanwhile); `c` then takes its place.
     bool same_device_after_all(int fd, Checked& c) {
         struct stat st;
-        if (::fstat(fd, &st) != 0 || st.st_dev != device_) return false;
+        if (::fstat(fd, &st) != 0 || st.st_dev != shared_.device) return false;
         c.inode = st.st_ino;
         return true;
     }
@@ -231,8 +391,9 @@ private:
     static bool hidden_or_system(std::uint8_t bits) { return bits & (dos_attr::hidden | dos_attr::system); }
 
     // Checks and reads every subdirectory of `frame`, hands their names to the walk, and
-    // keeps open what will be needed to enter them.
-    bool enter(Frame& frame, void* tag, bool is_root) {
+    // keeps open what will be needed to enter them. `keep_open`: the frame is the first of
+    // this thread's (the root, or a subtree handed on), which stays open while it stands.
+    bool enter(Frame& frame, void* tag, bool keep_open) {
         names_.clear();
         const Listing& listing = frame.listing;
         for (std::uint32_t k = 0; k < listing.size(); ++k) {
@@ -254,34 +415,51 @@ private:
                     continue;
                 }
                 last_was_leaf_ = c.listing.empty();
-                if (last_was_leaf_ || open_ > budget_.kept_open) close_fd(fd);
+                if (last_was_leaf_ || open_count() > shared_.budget.kept_open) close_fd(fd);
             }
-            if (between_ && k % 64 == 63) between_(); // a wide directory is long work too
+            if (k % 64 == 63) tick(); // a wide directory is long work too
             c.shown = static_cast<std::uint32_t>(names_.size());
             names_.emplace_back(sub.dos);
             if (last_was_leaf_) continue;
             c.fd = fd;
             frame.children.push_back(std::move(c));
         }
-        if (!walk_.found(tag, names_, tags_)) return false;
+        {
+            std::lock_guard<std::mutex> hold(shared_.tree);
+            // Nothing is handed on once one thread was told to stop, or failed.
+            if (shared_.stopped.load(std::memory_order_relaxed)) return false;
+            bool go_on = false;
+            try {
+                go_on = shared_.walk.found(tag, names_, tags_);
+            } catch (...) {
+                shared_.stopped.store(true, std::memory_order_relaxed);
+                throw;
+            }
+            if (!go_on) {
+                shared_.stopped.store(true, std::memory_order_relaxed);
+                return false;
+            }
+            shared_.found.fetch_add(names_.size(), std::memory_order_relaxed);
+        }
         for (Checked& c : frame.children)
             if (c.shown < tags_.size()) c.tag = tags_[c.shown];
         if (names_.capacity() > small_directory) { // a wide directory's room is not kept for the rest of the walk
             names_ = {};
             tags_ = {};
         }
-        if (between_) between_();
+        tick();
         const bool reopens =
             std::any_of(frame.children.begin(), frame.children.end(), [](const Checked& c) { return c.fd < 0; });
-        if (!is_root && (!reopens || open_ > budget_.most_open)) close_fd(frame.fd);
+        if (!keep_open && (!reopens || open_count() > shared_.budget.most_open)) close_fd(frame.fd);
         return true;
     }
 
-    // The child of the top frame opened again: beneath its parent, or by a path beneath the
+    // A child of the frame at `at` opened again: beneath its parent, or by a path beneath the
     // nearest directory of the walk still open (never through a link or into another mount).
-    int open_again(const Checked& child) {
-        std::string path = frames_.back().listing.host(frames_.back().listing[child.from]);
-        std::size_t base = frames_.size() - 1;
+    // This thread's first frame stays open, so there is always one.
+    int open_again(std::size_t at, const Checked& child) {
+        std::string path = frames_[at].listing.host(frames_[at].listing[child.from]);
+        std::size_t base = at;
         while (frames_[base].fd < 0) {
             const Frame& parent = frames_[base - 1];
             const Checked& entered = parent.children[parent.next - 1];
@@ -290,32 +468,104 @@ private:
         }
         int fd = open_directory_beneath(frames_[base].fd, path.c_str(), O_RDONLY);
         if (fd < 0) return -1;
-        ++open_;
+        opened();
         struct stat st;
-        if (::fstat(fd, &st) != 0 || st.st_dev != device_ || st.st_ino != child.inode) close_fd(fd);
+        if (::fstat(fd, &st) != 0 || st.st_dev != shared_.device || st.st_ino != child.inode) close_fd(fd);
         return fd;
     }
 
-    const DriveView& drives_;
-    const int drive_;
-    const dev_t device_;
-    const bool stored_bits_;
-    const long filesystem_;
-    const bool exact_links_;
+    WalkShared& shared_;
+    const bool leads_;
     ListingRead how_;
-    std::vector<std::uint64_t> mount_points_;
     bool last_was_leaf_ = false;
-    DirectoryWalk& walk_;
-    const std::function<void()>& between_;
     std::vector<Frame> frames_;
     std::vector<std::string_view> names_;
     std::vector<void*> tags_;
-    const Budget budget_;
-    int open_ = 0;
     int left_since_trim_ = 0;
+    std::size_t next_helper_at_ = 0, per_helper_ = 1;
+    const std::function<bool()>* add_helper_ = nullptr; // the lead's alone
 };
 
+// The cores this process may run on (1 when unknown).
+unsigned usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
+// The helpers of one walk, joined however the walk ends.
+class Crew {
+public:
+    explicit Crew(WalkShared& shared) : shared_(shared) {}
+    ~Crew() {
+        shared_.stop();
+        join();
+    }
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    // One more helper, up to `most` threads in all, when the walk has the descriptors to share.
+    // False when no more will come.
+    bool add(unsigned most) {
+        if (shared_.budget.kept_open < least_budget_for_helpers || helpers_.size() + 1 >= most) return false;
+        {
+            std::lock_guard<std::mutex> hold(shared_.work);
+            ++shared_.threads;
+        }
+        try {
+            SignalsBlocked blocked;
+            helpers_.emplace_back(&Crew::help, &shared_);
+        } catch (const std::system_error&) {
+            {
+                std::lock_guard<std::mutex> hold(shared_.work);
+                --shared_.threads;
+            }
+            shared_.work_changed.notify_all(); // the others may all be waiting now
+            return false;
+        }
+        return helpers_.size() + 1 < most;
+    }
+    void join() {
+        for (std::thread& t : helpers_) t.join();
+        helpers_.clear();
+    }
+
+private:
+    static void help(WalkShared* shared) {
+        try {
+            Walker(*shared, false).help();
+        } catch (...) {
+            {
+                std::lock_guard<std::mutex> hold(shared->work);
+                if (!shared->failure) shared->failure = std::current_exception();
+            }
+            shared->stop();
+        }
+    }
+
+    WalkShared& shared_;
+    std::vector<std::thread> helpers_;
+};
+
+std::mutex helpers_setting;
+std::optional<WalkHelpers> helpers_set;
+
 } // namespace
+
+WalkHelpers walk_helpers() {
+    std::lock_guard<std::mutex> hold(helpers_setting);
+    if (helpers_set) return *helpers_set;
+    static const unsigned cores = usable_cores();
+    WalkHelpers helpers;
+    helpers.most_threads = std::min(4u, cores);
+    return helpers;
+}
+
+void set_walk_helpers(const std::optional<WalkHelpers>& helpers) {
+    std::lock_guard<std::mutex> hold(helpers_setting);
+    helpers_set = helpers;
+}
 
 bool directory_links_exact(long filesystem_type) {
     constexpr long ext_magic = 0xEF53, tmpfs_magic = 0x01021994, xfs_magic = 0x58465342;
@@ -330,7 +580,15 @@ bool directory_reads_fill_buffer(long filesystem_type) {
 int walk_drive_directories(const DriveView& drives, int drive, bool stored_bits, DirectoryWalk& walk,
                            const std::function<void()>& between) {
     if (!drives.drive_exists(drive)) return dos_error::invalid_drive;
-    Walker(drives, drive, stored_bits, walk, between).run();
+    const WalkHelpers helpers = walk_helpers();
+    WalkShared shared(drives, drive, stored_bits, walk, between);
+    {
+        Crew crew(shared);
+        const std::function<bool()> add_helper = [&crew, &helpers] { return crew.add(helpers.most_threads); };
+        Walker(shared, true).lead(helpers, add_helper);
+        crew.join();
+    }
+    if (shared.failure) std::rethrow_exception(shared.failure);
     return dos_error::none;
 }
 

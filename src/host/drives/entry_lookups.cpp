@@ -3,10 +3,9 @@
 
 #include "host/drives/dos_attributes.h"
 #include "host/drives/drive_view.h"
+#include "host/drives/signals_blocked.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <system_error>
@@ -39,22 +38,6 @@ void look_up(const LookupPlace& place, const NameEntry& e, EntryLookup& out) {
     const auto at = read_stored_bits_at(place.dir_fd, e.host.data(), out.link);
     out.stored = at ? *at : read_stored_bits(entry_path_at(place.dir_fd, *place.directory, e.host), out.link);
 }
-
-// Threads started with every signal blocked, so a signal is taken by the thread that expects it.
-class SignalsBlocked {
-public:
-    SignalsBlocked() {
-        sigset_t all;
-        ::sigfillset(&all);
-        ::pthread_sigmask(SIG_SETMASK, &all, &before_);
-    }
-    ~SignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t before_;
-};
 
 } // namespace
 
