@@ -3,7 +3,6 @@
 
 #include "host/drives/drive_view_listing.h"
 #include "host/drives/dos_attributes.h"
-#include "host/drives/mount_points.h"
 #include "host/drives/signals_blocked.h"
 
 #include <dirent.h>
@@ -99,9 +98,7 @@ struct WalkShared {
     WalkShared(const DriveView& d, int drive_number, bool stored, DirectoryWalk& w, const std::function<void()>& b)
         : drives(d), drive(drive_number), device(d.root_device(drive_number)), stored_bits(stored),
           filesystem(filesystem_type(d.root(drive_number))), exact_links(directory_links_exact(filesystem)), walk(w),
-          between(b), budget(descriptor_budget()) {
-        if (exact_links) mount_points = mount_point_inodes(d.root(drive_number), device);
-    }
+          between(b), budget(descriptor_budget()) {}
     ~WalkShared() {
         for (Checked& c : handed_on)
             if (c.fd >= 0) ::close(c.fd);
@@ -115,7 +112,6 @@ struct WalkShared {
     const bool stored_bits;
     const long filesystem;
     const bool exact_links;
-    std::vector<std::uint64_t> mount_points;
     DirectoryWalk& walk;
     const std::function<void()>& between;
     const Budget budget;
@@ -319,24 +315,18 @@ private:
         return fd;
     }
 
-    // Opens the subdirectory `sub` (host name `name`) of the directory at `parent` when it
+    // Opens the subdirectory `name` of the directory at `parent` when it
     // belongs to the tree: a directory (not a link) on the drive's device, neither hidden nor
     // system. -1 when it does not; -1 with `listed` set when it belongs but cannot be read, or
     // holds no subdirectory as its link count shows (then it is looked at beneath its parent
     // alone). `c.inode` is what the directory's "." entry must give once read, when
     // `check_self` is set.
-    int open_checked(int parent, const Subdirectory& sub, const char* name, Checked& c, bool& listed,
-                     bool& check_self) {
+    int open_checked(int parent, const char* name, Checked& c, bool& listed, bool& check_self) {
         listed = false;
         check_self = false;
         struct stat st;
-        const auto& mounts = shared_.mount_points;
-        // After a directory with subdirectories, its next sibling likely has some too: opened at
-        // once, no look at its links first. The mounts known are looked at first all the same.
-        if (shared_.exact_links && !last_was_leaf_ && !std::binary_search(mounts.begin(), mounts.end(), sub.inode)) {
-            const int fd = open_on_device(parent, name, sub.inode, c, listed, check_self);
-            if (fd >= 0 || errno != EACCES) return fd; // shown, hidden, gone, a link, or not a directory
-        }
+        // The links are looked at first: a directory without subdirectories, most of a real
+        // tree, then costs no open and no read of the files it holds.
         if (shared_.exact_links) {
             // Another mount shows its own device here, as the name leads into it.
             if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
@@ -401,9 +391,9 @@ private:
             Checked c;
             c.from = k;
             bool listed = false, check_self = false;
-            int fd = open_checked(frame.fd, sub, listing.host(sub), c, listed, check_self);
+            int fd = open_checked(frame.fd, listing.host(sub), c, listed, check_self);
             if (!listed) continue;
-            last_was_leaf_ = fd < 0;
+            bool leaf = fd < 0;
             if (fd >= 0) {
                 read_listing(fd, c.listing, how_);
                 // The pages a wide directory's names took go back to the system, so the
@@ -414,13 +404,13 @@ private:
                     close_fd(fd);
                     continue;
                 }
-                last_was_leaf_ = c.listing.empty();
-                if (last_was_leaf_ || open_count() > shared_.budget.kept_open) close_fd(fd);
+                leaf = c.listing.empty();
+                if (leaf || open_count() > shared_.budget.kept_open) close_fd(fd);
             }
             if (k % 64 == 63) tick(); // a wide directory is long work too
             c.shown = static_cast<std::uint32_t>(names_.size());
             names_.emplace_back(sub.dos);
-            if (last_was_leaf_) continue;
+            if (leaf) continue;
             c.fd = fd;
             frame.children.push_back(std::move(c));
         }
@@ -477,7 +467,6 @@ private:
     WalkShared& shared_;
     const bool leads_;
     ListingRead how_;
-    bool last_was_leaf_ = false;
     std::vector<Frame> frames_;
     std::vector<std::string_view> names_;
     std::vector<void*> tags_;
