@@ -193,8 +193,8 @@ TEST_F(TreeScanTest, AnotherMountInsideADriveWhoseLinksAreNotCountedIsNotEntered
     EXPECT_EQ(lines_of(walked), (std::vector<std::string>{"0 \\", "1 PLAIN", "2 DEEP", "2 OTHER"}));
 }
 
-// A mount made while the tree is read, after the walk looked at the mounts, is not entered
-// either: the directory's own entry tells it is not the one its parent named.
+// A mount made while the tree is read is not entered either: the look at the directory's
+// links before it is opened shows another device.
 TEST_F(TreeScanTest, AMountMadeWhileTheTreeIsReadIsNotEntered) {
     make_dirs({"late/mnt/below"});
     std::unique_ptr<ScratchMount> late;
