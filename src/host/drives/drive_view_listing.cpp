@@ -186,6 +186,9 @@ bool read_listing(int fd, Listing& out, ListingRead& how) {
         ~GiveBackWhenWide() {
             if (raw.all.capacity() + raw.directories.capacity() > wide_listing) {
                 raw = RawNames{};
+                // A string given an empty one keeps its own room: the names' room is handed back here.
+                std::string().swap(raw.directory_text);
+                std::string().swap(raw.all_text);
                 how.was_wide = true;
             }
         }
