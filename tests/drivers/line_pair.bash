@@ -116,7 +116,9 @@ peer_wait() {
 # shell's running child, then collects it.
 peer_stop() {
     if own_child "$peer_pid"; then
-        kill -"${1:-TERM}" $(ps -o pid= --ppid "$peer_pid") "$peer_pid" 2>/dev/null || true
+        # shellcheck disable=SC2046 # one number per child
+        signal_children_of "${1:-TERM}" "$peer_pid" $(ps -o pid= --ppid "$peer_pid")
+        signal_children_of "${1:-TERM}" "$BASHPID" "$peer_pid"
     fi
     peer_wait
 }

@@ -17,7 +17,18 @@ own_child() {
     [ "${fields[0]:-Z}" != Z ] && [ "${fields[1]}" = "$BASHPID" ]
 }
 
+own_child_here=$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")
+
+# Sends SIGNAL (default TERM) to each PID that is a running child of PARENT, by a pidfd: the
+# shell may reap a child between a look at it and a kill by number.
+signal_children_of() {
+    local signal=$1 parent=$2
+    shift 2
+    [ $# -gt 0 ] || return 0
+    python3 "$own_child_here/signal_child.py" "$signal" "$parent" "$@" || true
+}
+
 # Sends SIGNAL (default TERM) to PID while it is a running child of this shell.
 kill_own_child() {
-    if own_child "$1"; then kill -"${2:-TERM}" "$1" 2>/dev/null || true; fi
+    if own_child "$1"; then signal_children_of "${2:-TERM}" "$BASHPID" "$1"; fi
 }
