@@ -30,5 +30,5 @@ signal_children_of() {
 
 # Sends SIGNAL (default TERM) to PID while it is a running child of this shell.
 kill_own_child() {
-    if own_child "$1"; then signal_children_of "${2:-TERM}" "$BASHPID" "$1"; fi
+    signal_children_of "${2:-TERM}" "$BASHPID" "$1"
 }

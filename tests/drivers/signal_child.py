@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-# Sends SIGNAL to each PID that is still a running child of PARENT, through a pidfd: once the
-# descriptor is open it names that process even if it ends and is reaped meanwhile, so the
-# signal can never reach another program given the same number.
-#
-#   signal_child.py SIGNAL PARENT PID...     (SIGNAL as TERM, KILL, INT)
+"""Sends SIGNAL to each PID that is still a running child of PARENT, through a pidfd: once the
+descriptor is open it names that process even if it ends and is reaped meanwhile, so the
+signal can never reach another program given the same number.
+
+  signal_child.py SIGNAL PARENT PID...     (SIGNAL as TERM, KILL, INT)
+"""
 import os
 import signal
 import sys

@@ -25,7 +25,6 @@ namespace {
 struct RawNames {
     std::string directory_text;                // the subdirectories' names, one after another
     std::vector<std::pair<std::uint32_t, std::uint32_t>> directories;
-    std::vector<std::uint64_t> inodes;         // the subdirectories' inode numbers
     std::vector<std::string_view> all;         // every name but "." and ".."
     std::string all_text;                      // where `all` points when the entries took more reads
     // How many names the first read met, and at most how many bytes they take with a NUL each.
@@ -80,7 +79,6 @@ bool for_each_entry(int fd, ListingRead& how, int& reads, ssize_t& last_got, Eac
 bool read_raw_names(int fd, RawNames& raw, ListingRead& how) {
     raw.directory_text.clear();
     raw.directories.clear();
-    raw.inodes.clear();
     raw.all.clear();
     raw.entries = raw.entries_text = 0;
     int reads = 0;
@@ -99,7 +97,6 @@ bool read_raw_names(int fd, RawNames& raw, ListingRead& how) {
         }
         if (!directory) return;
         const std::size_t length = std::strlen(name);
-        raw.inodes.push_back(d.d_ino);
         raw.directories.emplace_back(static_cast<std::uint32_t>(raw.directory_text.size()),
                                      static_cast<std::uint32_t>(length));
         raw.directory_text.append(name, length);
@@ -185,10 +182,9 @@ bool read_listing(int fd, Listing& out, ListingRead& how) {
         ListingRead& how;
         ~GiveBackWhenWide() {
             if (raw.all.capacity() + raw.directories.capacity() > wide_listing) {
-                raw = RawNames{};
-                // A string given an empty one keeps its own room: the names' room is handed back here.
-                std::string().swap(raw.directory_text);
-                std::string().swap(raw.all_text);
+                // Made anew, not assigned an empty one: a string so assigned keeps its room.
+                std::destroy_at(&raw);
+                std::construct_at(&raw);
                 how.was_wide = true;
             }
         }
@@ -218,7 +214,6 @@ bool read_listing(int fd, Listing& out, ListingRead& how) {
     for (std::uint32_t k : order) {
         const std::string_view host = raw.directory(k);
         Subdirectory* s = new (records++) Subdirectory{};
-        s->inode = raw.inodes[k];
         s->host_at = host_at;
         s->host_length = static_cast<std::uint32_t>(host.size());
         std::memcpy(text + host_at, host.data(), host.size());

@@ -13,10 +13,8 @@
 
 namespace quorel {
 
-// One subdirectory: its host name's place in the listing's names, its inode number as the
-// directory entry gives it, and its DOS name.
+// One subdirectory: its host name's place in the listing's names, and its DOS name.
 struct Subdirectory {
-    std::uint64_t inode = 0;
     std::uint32_t host_at = 0;
     std::uint32_t host_length = 0;
     char dos[13]{};

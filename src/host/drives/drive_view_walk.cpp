@@ -3,12 +3,11 @@
 
 #include "host/drives/drive_view_listing.h"
 #include "host/drives/dos_attributes.h"
-#include "host/drives/signals_blocked.h"
+#include "host/drives/helper_threads.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -475,14 +474,6 @@ private:
     const std::function<bool()>* add_helper_ = nullptr; // the lead's alone
 };
 
-// The cores this process may run on (1 when unknown).
-unsigned usable_cores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-}
-
 // The helpers of one walk, joined however the walk ends.
 class Crew {
 public:
@@ -547,7 +538,7 @@ WalkHelpers walk_helpers() {
     if (helpers_set) return *helpers_set;
     static const unsigned cores = usable_cores();
     WalkHelpers helpers;
-    helpers.most_threads = std::min(4u, cores);
+    helpers.most_threads = std::min(helpers.most_threads, cores);
     return helpers;
 }
 

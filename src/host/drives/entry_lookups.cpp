@@ -3,7 +3,7 @@
 
 #include "host/drives/dos_attributes.h"
 #include "host/drives/drive_view.h"
-#include "host/drives/signals_blocked.h"
+#include "host/drives/helper_threads.h"
 
 #include <fcntl.h>
 
@@ -59,8 +59,7 @@ void look_up_entries(const LookupPlace& place, const NameTable& table, std::size
             if (wanted(table.entries[first + k]))
                 look_up(place, table.entries[first + k], out[k]);
     };
-    // Asked once: the C library reads the count of cores from a file each time.
-    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    static const unsigned cores = usable_cores(); // asked once
     const auto threads = static_cast<unsigned>(
         std::min<std::size_t>({most_threads, cores, std::max<std::size_t>(1, count / entries_per_thread)}));
     std::vector<std::thread> helpers;

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-# Runs a test program under strace and fails when a process id that was reaped is signalled
-# afterwards (a group by its number, or the process with a real signal) before that number
-# was seen given to a new process: once reaped, the number may already be another program's,
-# a tmux server's, a shell's, which the signal would reach.
-#
-#   no_signal_after_reaping.py PROGRAM [ARGUMENT]...
+"""Runs a test program under strace and fails when a process id that was reaped is signalled
+afterwards (a group by its number, or the process with a real signal) before that number
+was seen given to a new process: once reaped, the number may already be another program's,
+a tmux server's, a shell's, which the signal would reach.
+
+  no_signal_after_reaping.py PROGRAM [ARGUMENT]...
+"""
 import re
 import subprocess
 import sys
